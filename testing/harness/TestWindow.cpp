@@ -1,0 +1,100 @@
+#include "TestWindow.h"
+#include <algorithm>
+
+namespace {
+const char kClass[] = "KvTestWindow";
+}
+
+LRESULT CALLBACK TestWindow::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TestWindow* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        CREATESTRUCTA* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    if (self && std::find(self->m_watched.begin(), self->m_watched.end(), msg) != self->m_watched.end()) {
+        Message m = {msg, wp, lp};
+        self->m_received.push_back(m);
+        if (self->onWatched) self->onWatched(self, m);
+        return 0;
+    }
+    return DefWindowProcA(wnd, msg, wp, lp);
+}
+
+TestWindow::TestWindow(int clientWidth, int clientHeight, const char* title)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &TestWindow::WndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kClass;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClassA(&wc);
+    RECT r = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    m_wnd = CreateWindowA(kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+                          r.bottom - r.top, nullptr, nullptr, wc.hInstance, this);
+    if (m_wnd) {
+        ShowWindow(m_wnd, SW_SHOW);
+        UpdateWindow(m_wnd);
+    }
+    Pump(10);
+}
+
+TestWindow::~TestWindow()
+{
+    if (m_wnd) DestroyWindow(m_wnd);
+    Pump(0);
+}
+
+void TestWindow::Pump(DWORD ms)
+{
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (ms) Sleep(1);
+    } while (GetTickCount() - start < ms);
+}
+
+std::vector<uint32_t> TestWindow::ReadClient(int* width, int* height) const
+{
+    RECT rc;
+    GetClientRect(m_wnd, &rc);
+    int w = rc.right, h = rc.bottom;
+    if (width) *width = w;
+    if (height) *height = h;
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    if (w <= 0 || h <= 0) return out;
+    HDC wdc = GetDC(m_wnd);
+    HDC mem = CreateCompatibleDC(wdc);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, wdc, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::copy(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + out.size(), out.begin());
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(m_wnd, wdc);
+    return out;
+}
+
+COLORREF TestWindow::Pixel(int x, int y) const
+{
+    HDC dc = GetDC(m_wnd);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(m_wnd, dc);
+    return c;
+}
