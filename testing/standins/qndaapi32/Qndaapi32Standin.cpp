@@ -50,10 +50,13 @@ struct Notification {
 };
 
 // Everything below is guarded by g_lock. Handlers run on the library thread
-// with g_lock held, so once DaqEndOperation (which takes it) returns, no
-// handler call of that operation is under way or can start.
+// without the lock (other calls go on meanwhile); DaqEndOperation and
+// DaqFreeSubsystem wait until a handler call to their subsystem has returned,
+// so once they return no handler call of that operation is under way or can start.
 CRITICAL_SECTION g_lock;
 CONDITION_VARIABLE g_queued = CONDITION_VARIABLE_INIT;
+CONDITION_VARIABLE g_handlerDone = CONDITION_VARIABLE_INIT;
+DaqSubsystem_* g_delivering = nullptr;  // the subsystem whose handler runs now
 std::vector<BoardConfig> g_boards;
 std::set<DaqBoard_*> g_openBoards;
 std::set<DaqSubsystem_*> g_subsystems;
@@ -154,12 +157,15 @@ DWORD WINAPI LibraryThread(void*)
         g_queue.pop_front();
         // Only an operation that still runs with a handler hears it.
         if (g_subsystems.count(n.target) && n.target->running && n.target->handler) {
-            n.target->handler(n.message, 0, n.lParam);
+            DAQ_NOTIFY_HANDLER handler = n.target->handler;
+            g_delivering = n.target;
+            LeaveCriticalSection(&g_lock);
+            handler(n.message, 0, n.lParam);
+            EnterCriticalSection(&g_lock);
+            g_delivering = nullptr;
             ++g_delivered;
+            WakeAllConditionVariable(&g_handlerDone);
         }
-        // Let the callers in between two deliveries.
-        LeaveCriticalSection(&g_lock);
-        EnterCriticalSection(&g_lock);
     }
 }
 
@@ -191,11 +197,13 @@ bool Queue(DaqSubsystem_* target, UINT message, LPARAM lParam)
     return true;
 }
 
+// Stops the operation; returns once no handler call for it runs any more.
 void StopOperation(DaqSubsystem_* s)
 {
     s->running = false;
     for (auto it = g_queue.begin(); it != g_queue.end();)
         it = it->target == s ? g_queue.erase(it) : it + 1;
+    while (g_delivering == s) SleepConditionVariableCS(&g_handlerDone, &g_lock, INFINITE);
 }
 
 }  // namespace
@@ -422,6 +430,7 @@ DAQ_ERROR __stdcall DaqAssignBoardValue(DAQ_BOARD board, UINT a, UINT b, UINT c,
 void QnSimReset()
 {
     Lock lock;
+    while (g_delivering) SleepConditionVariableCS(&g_handlerDone, &g_lock, INFINITE);
     for (DaqSubsystem_* s : g_subsystems) delete s;
     for (DaqBoard_* b : g_openBoards) delete b;
     g_subsystems.clear();
@@ -525,7 +534,7 @@ void QnSimFlush()
     for (;;) {
         {
             Lock lock;
-            if (g_queue.empty()) return;
+            if (g_queue.empty() && !g_delivering) return;
         }
         Sleep(1);
     }
