@@ -5,7 +5,7 @@
 // an event that its read has already closed.
 #pragma once
 #include <windows.h>
-#include "ValueEvent.h"
+#include "CValueEvent.h"
 
 // Handler installed on the input subsystem: for DAQ_MSG_INPUT_CHANGE, and only
 // while a read waits, stores bits 16 to 23 of lParam and wakes the read.

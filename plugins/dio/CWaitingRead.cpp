@@ -1,4 +1,4 @@
-#include "WaitingRead.h"
+#include "CWaitingRead.h"
 #include "Qndaapi32.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "KvdioPluginImpl.h"
+#include "CKvdioPluginImpl.h"
 #include "KvdioResource.h"
 #include "PluginModule.h"
-#include "ValueEvent.h"
-#include "WaitingRead.h"
+#include "CValueEvent.h"
+#include "CWaitingRead.h"
 #include <string>
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ValueEvent.h"
+#include "CValueEvent.h"
 
 CValueEvent::CValueEvent() : m_event(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
