@@ -151,14 +151,37 @@ private:
     ComContainedObject<T> m_contained;
 };
 
-// Class factory of an aggregatable class.
-template <class T>
-class ClassFactory : public ComObjectRoot, public IClassFactory {
+// What both class factories share: the interface, LockServer and creation of
+// the factory object itself (class objects hold no module lock).
+template <class Derived>
+class ClassFactoryBase : public ComObjectRoot, public IClassFactory {
 public:
-    BEGIN_COM_MAP(ClassFactory)
+    BEGIN_COM_MAP(ClassFactoryBase)
         COM_INTERFACE_ENTRY(IID_IClassFactory, IClassFactory)
     END_COM_MAP()
 
+    STDMETHOD(LockServer)(BOOL lock) override
+    {
+        if (lock) ModuleLock::Lock(); else ModuleLock::Unlock();
+        return S_OK;
+    }
+
+    static HRESULT CreateFactory(REFIID iid, void** out)
+    {
+        ComObject<Derived, false>* f = nullptr;
+        HRESULT hr = ComObject<Derived, false>::Create(&f);
+        if (FAILED(hr)) return hr;
+        f->AddRef();
+        hr = f->QueryInterface(iid, out);
+        f->Release();
+        return hr;
+    }
+};
+
+// Class factory of an aggregatable class.
+template <class T>
+class ClassFactory : public ClassFactoryBase<ClassFactory<T>> {
+public:
     STDMETHOD(CreateInstance)(IUnknown* outer, REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -181,32 +204,12 @@ public:
         p->Release();
         return hr;
     }
-    STDMETHOD(LockServer)(BOOL lock) override
-    {
-        if (lock) ModuleLock::Lock(); else ModuleLock::Unlock();
-        return S_OK;
-    }
-
-    static HRESULT CreateFactory(REFIID iid, void** out)
-    {
-        ComObject<ClassFactory, false>* f = nullptr;
-        HRESULT hr = ComObject<ClassFactory, false>::Create(&f);
-        if (FAILED(hr)) return hr;
-        f->AddRef();
-        hr = f->QueryInterface(iid, out);
-        f->Release();
-        return hr;
-    }
 };
 
 // Class factory that hands out one shared instance (no aggregation).
 template <class T>
-class SingletonClassFactory : public ComObjectRoot, public IClassFactory {
+class SingletonClassFactory : public ClassFactoryBase<SingletonClassFactory<T>> {
 public:
-    BEGIN_COM_MAP(SingletonClassFactory)
-        COM_INTERFACE_ENTRY(IID_IClassFactory, IClassFactory)
-    END_COM_MAP()
-
     void FinalRelease()
     {
         if (m_instance) m_instance->Release();
@@ -226,22 +229,6 @@ public:
             m_instance = p;
         }
         return m_instance->QueryInterface(iid, out);
-    }
-    STDMETHOD(LockServer)(BOOL lock) override
-    {
-        if (lock) ModuleLock::Lock(); else ModuleLock::Unlock();
-        return S_OK;
-    }
-
-    static HRESULT CreateFactory(REFIID iid, void** out)
-    {
-        ComObject<SingletonClassFactory, false>* f = nullptr;
-        HRESULT hr = ComObject<SingletonClassFactory, false>::Create(&f);
-        if (FAILED(hr)) return hr;
-        f->AddRef();
-        hr = f->QueryInterface(iid, out);
-        f->Release();
-        return hr;
     }
 
 private:

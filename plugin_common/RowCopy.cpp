@@ -18,12 +18,18 @@ inline void ForEachRow(void* dst, int nCols, int nRows, const void* src, int src
     }
 }
 
+// The host buffer never overlaps the source block.
+template <class Src, class Dst>
+inline void WidenRow(Dst* __restrict out, const Src* __restrict in, int n)
+{
+    for (int c = 0; c < n; ++c) out[c] = static_cast<Dst>(in[c]);
+}
+
 template <class Src, class Dst>
 inline void Widen(void* dst, int nCols, int nRows, const void* src, int srcStride, int srcRows)
 {
     ForEachRow<Dst>(dst, nCols, nRows, src, srcStride, srcRows, [nCols](Dst* out, const uint8_t* row) {
-        const Src* in = reinterpret_cast<const Src*>(row);
-        for (int c = 0; c < nCols; ++c) out[c] = static_cast<Dst>(in[c]);
+        WidenRow(out, reinterpret_cast<const Src*>(row), nCols);
     });
 }
 
@@ -80,14 +86,15 @@ void CopyRows24To24(void* dst, int nCols, int nRows, const void* src, int srcStr
 void CopyRows32To24(void* dst, int nCols, int nRows, const void* src, int srcStride, int srcRows)
 {
     if (nCols < 1 || nRows < 1) return;
-    uint8_t* out = static_cast<uint8_t*>(dst);
+    uint8_t* __restrict out = static_cast<uint8_t*>(dst);
     const uint8_t* base = static_cast<const uint8_t*>(src);
     for (int r = 0; r < nRows; ++r) {
-        const uint8_t* in = base + static_cast<intptr_t>(srcRows - 1 - r) * srcStride;
-        for (int c = 0; c < nCols; ++c, in += 4, out += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
+        const uint8_t* __restrict in = base + static_cast<intptr_t>(srcRows - 1 - r) * srcStride;
+        for (int c = 0; c < nCols; ++c) {
+            out[3 * c] = in[4 * c];
+            out[3 * c + 1] = in[4 * c + 1];
+            out[3 * c + 2] = in[4 * c + 2];
         }
+        out += 3 * nCols;
     }
 }

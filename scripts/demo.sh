@@ -12,5 +12,12 @@ out=$REPO/out/demo
 mkdir -p "$out"
 bash "$REPO/testing/demo/make-media.sh" "$out/media"
 cd "$TEST_BUILD/bin"
-wine inspector.exe "$(winepath -w "$out" 2>/dev/null || echo "Z:${out//\//\\}")"
+winpath() { echo "Z:${1//\//\\}"; }
+args=()
+for f in "$out"/media/*.settings; do
+  [ -e "$f" ] || continue
+  progid=$(basename "$f" .settings)
+  args+=("$progid=$(winpath "$f")")
+done
+wine inspector.exe "$(winpath "$out")" "${args[@]}"
 echo "pictures and reports are in $out"
