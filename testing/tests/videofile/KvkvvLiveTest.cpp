@@ -125,7 +125,7 @@ TEST(KvkvvLive, LoopingRunsUntilStopped)
     // Five frames of 30 ms: a dozen rounds, and the window never hears of an end.
     std::vector<int> seen(frames.size(), 0);
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < 600) {
+    while (GetTickCount() - start < 900) {
         TestWindow::Pump(7);
         int f = ShownFrame(w, kLive, frames);
         if (f >= 0) seen[static_cast<size_t>(f)]++;

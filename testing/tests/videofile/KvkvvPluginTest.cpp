@@ -501,8 +501,8 @@ TEST(KvkvvSettings, SavingAtTheStreamPositionAndWithoutAFile)
     EXPECT_EQ(std::vector<uint8_t>(s->Data().begin() + 4, s->Data().end()), SettingsBytes("", 0));
     s->Release();
 
-    // Settings loaded, but the file could not be opened: the saved block is
-    // zero, the plug-in keeps its settings and its next grab opens the file.
+    // Settings loaded, then the file closed with the device: the saved block
+    // is zero, the plug-in keeps its settings and its next grab opens the file.
     ASSERT_EQ(p.Load(Media("gray.kvv"), 1), S_OK);
     ASSERT_EQ(p.dev->CloseDevice(), S_OK);
     ASSERT_EQ(p.dev->OpenDevice(Bstr(L"KVV File").Get()), S_OK);
