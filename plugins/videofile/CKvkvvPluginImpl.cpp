@@ -423,16 +423,15 @@ STDMETHODIMP CKvkvvPluginImpl::SaveSettings(IStream* stream)
     if (!m_deviceOpen) return Finish(IDS_NOT_OPEN);
     if (!stream) return Finish(IDS_NULL_POINTER);
 
-    char tag[KVV_SETTINGS_TAG_SIZE] = {};
-    memcpy(tag, KVV_SETTINGS_TAG, sizeof(KVV_SETTINGS_TAG));
-    const int32_t version = KVV_SETTINGS_VERSION;
+    KvvSettingsFile file;
+    memset(&file, 0, sizeof(file));
+    memcpy(file.szTag, KVV_SETTINGS_TAG, sizeof(KVV_SETTINGS_TAG));
+    file.nVersion = KVV_SETTINGS_VERSION;
     // Without an open file the saved block is all zero; the plug-in keeps its own.
-    KVV_SETTINGS block;
-    if (FileReady()) memcpy(&block, &m_settings, sizeof(block));
-    else memset(&block, 0, sizeof(block));
+    if (FileReady()) memcpy(&file.settings, &m_settings, sizeof(file.settings));
 
     const struct { const void* data; ULONG size; } parts[] = {
-        {tag, sizeof(tag)}, {&version, sizeof(version)}, {&block, sizeof(block)},
+        {file.szTag, sizeof(file.szTag)}, {&file.nVersion, sizeof(file.nVersion)}, {&file.settings, sizeof(file.settings)},
     };
     for (const auto& part : parts) {
         ULONG written = 0;
@@ -447,11 +446,9 @@ STDMETHODIMP CKvkvvPluginImpl::LoadSettings(IStream* stream)
     if (!m_deviceOpen) return Finish(IDS_NOT_OPEN);
     if (!stream) return Finish(IDS_NULL_POINTER);
 
-    char tag[KVV_SETTINGS_TAG_SIZE];
-    int32_t version = 0;
-    KVV_SETTINGS block;
+    KvvSettingsFile file;
     const struct { void* data; ULONG size; } parts[] = {
-        {tag, sizeof(tag)}, {&version, sizeof(version)}, {&block, sizeof(block)},
+        {file.szTag, sizeof(file.szTag)}, {&file.nVersion, sizeof(file.nVersion)}, {&file.settings, sizeof(file.settings)},
     };
     for (const auto& part : parts) {
         ULONG got = 0;
@@ -459,8 +456,8 @@ STDMETHODIMP CKvkvvPluginImpl::LoadSettings(IStream* stream)
         if (FAILED(hr) || got != part.size) return Finish(IDS_STREAM_READ);
     }
     // Tag and version are not looked at.
-    block.szFileName[sizeof(block.szFileName) - 1] = '\0';
-    memcpy(&m_settings, &block, sizeof(m_settings));
+    file.settings.szFileName[sizeof(file.settings.szFileName) - 1] = '\0';
+    memcpy(&m_settings, &file.settings, sizeof(m_settings));
 
     // A file that cannot be opened is reported by the next grab.
     OpenVideoFile(m_settings.szFileName);
