@@ -445,6 +445,28 @@ TEST(KvvReader, OpenWhileOpenClosesFirstAndWriterGetsItsHeader)
     EXPECT_EQ(count, 1);
 }
 
+TEST(KvvWriter, DestructionFinishesAWrittenFile)
+{
+    const std::string path = Out("destroyed.kvv");
+    {
+        CKvvFile f;
+        ASSERT_EQ(f.Create(path.c_str(), 6, 4, 3), 0);
+        auto image = MakeImage(6, 4, 3);
+        ASSERT_EQ(f.AddFrame(image.get()), 0);
+        ASSERT_EQ(f.AddFrame(image.get()), 0);
+    }
+    auto bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 96u + 2 * 36);
+    EXPECT_EQ(memcmp(bytes.data(), "KVV ", 4), 0);
+    int32_t fields[4];
+    memcpy(fields, bytes.data() + 4, sizeof(fields));
+    EXPECT_EQ(fields[0], 1);  // version
+    EXPECT_EQ(fields[1], 6);  // type
+    EXPECT_EQ(fields[2], 2);  // frames
+    CKvvFile r;
+    EXPECT_EQ(r.Open(path.c_str()), 0);
+}
+
 TEST(WinFile, OperationsWithoutAHandleFail)
 {
     CWinFile f;
