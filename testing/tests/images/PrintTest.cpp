@@ -75,6 +75,18 @@ TEST(Print, CancelledDialogAndUnknownPalette)
     EXPECT_EQ(1, shown);
 }
 
+TEST(Print, UnknownPaletteFailsAfterTheDialog)
+{
+    PageInfo page;
+    if (!DefaultPrinterPage(&page)) GTEST_SKIP() << "no printer";
+    int shown = 0;
+    ModalDriver ok([&](HWND dlg) { ++shown; ModalDriver::PressButton(dlg, IDOK); });
+    CcGrayImage256 g;
+    ASSERT_EQ(CC_OK, g.CreateBlank(20, 30, 0, ""));
+    EXPECT_EQ(CC_ERROR, g.Print(nullptr, 99, 2, 0, 0, 1));
+    EXPECT_EQ(1, shown);
+}
+
 TEST(Print, PicturesLandWhereTheLayoutSays)
 {
     PageInfo page;
@@ -111,8 +123,16 @@ TEST(Print, PicturesLandWhereTheLayoutSays)
         CcGrayImage256 g;
         std::string name = std::string("kvprint_gray_") + stamp;
         ASSERT_EQ(CC_OK, g.CreateBlank(50, 70, 101, name.c_str()));
+        // Palette 101 without red: the print uses palette 104's colours and
+        // leaves palette 101 as it was.
+        float curve[256][2];
+        for (int i = 0; i < 256; ++i) { curve[i][0] = float(i); curve[i][1] = 0.0f; }
+        ASSERT_EQ(CC_OK, g.SetLut(101, 1, &curve[0][0]));
         PrintDialogOk ok;
         ASSERT_EQ(CC_OK, g.Print(win.Handle(), 104, 1, 0, 0, 2));
+        const RGBQUAD* t101 = static_cast<const RGBQUAD*>(g.GetDisplayTable(101));
+        EXPECT_EQ(0, t101[101].rgbRed);
+        EXPECT_EQ(101, t101[101].rgbGreen);
         PrintLayout l;
         ASSERT_TRUE(ComputePrintLayout(70, 50, rc.right, rc.bottom, page.horzres / 2, page.vertres / 2, 1, 0, 0, 2, &l));
         // Palette 104 shows 101 as gray 100.
