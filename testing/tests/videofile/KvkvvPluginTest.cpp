@@ -423,6 +423,7 @@ TEST(KvkvvGrab, LazyOpenFailuresAndReopening)
     EXPECT_EQ(p.Text(), kSucceeded);
     EXPECT_EQ(p.Grab(buf, 80 * 60), Itf(222));
     EXPECT_EQ(p.Text(), kCannotOpen);
+    EXPECT_EQ(buf, std::vector<uint8_t>(80 * 60, 0xCD)) << "a failed grab wrote to the buffer";
     long v = 0;
     EXPECT_EQ(p.src->get_FrameWidth(&v), Itf(208));
 
