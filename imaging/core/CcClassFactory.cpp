@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "Cc24BitHSLImage.h"
+#include "Cc24BitRGBImage.h"
 #include "CcCalibration.h"
+#include "CcGrayImage256.h"
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
@@ -31,6 +34,9 @@ struct FactoryEntry {
 // CcRoiEllipse, CcRoiFreeHand, CcRoiPolyFreeHand, CcRoiPoint), CcCurve,
 // CcGraph, then the classes below.
 const FactoryEntry kFactory[] = {
+    {"CcGrayImage256", Make<CcGrayImage256>},
+    {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
+    {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},
