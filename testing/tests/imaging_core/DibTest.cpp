@@ -3,6 +3,7 @@
 #include "DibHelpers.h"
 #include "CcDefs.h"
 #include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
 #include "TempFile.h"
 #include <cstring>
 #include <string>
@@ -506,4 +507,14 @@ TEST(DibHelpersTest, OwnPaletteReadsOnlyTheColoursTheDibHas)
     DeleteObject(pal);
     GlobalUnlock(th);
     GlobalFree(th);
+}
+
+TEST(DibHelpersTest, WithoutAHookTheMessageIsARealBox)
+{
+    MessageBoxCatcher catcher;
+    HGLOBAL h = nullptr;
+    EXPECT_EQ(nullptr, LoadDib24("Z:\\no\\such\\file.bmp", &h));
+    ASSERT_EQ(1u, catcher.Boxes().size());
+    EXPECT_EQ("Can't open file", catcher.Boxes()[0].text);
+    EXPECT_EQ("File I/O Error", catcher.Boxes()[0].caption);
 }

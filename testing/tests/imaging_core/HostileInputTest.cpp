@@ -238,36 +238,43 @@ TEST(HostileInputTest, BagBodies)
     EXPECT_GT(read, 10);
 }
 
-TEST(HostileInputTest, ListBodiesAndObjectRecords)
+namespace {
+
+// Every cursor operation must stay within the items.
+void Walk(CcList& l)
+{
+    for (CcObject* o = l.GetFirst(); o; o = l.GetNext()) (void)o->GetNamePtr();
+    l.GetSelected();
+    l.GetLast();
+    l.GetPrev();
+    ASSERT_GE(l.GetSelectedIndex(), -1);
+    ASSERT_LT(l.GetSelectedIndex(), l.GetCount() > 0 ? l.GetCount() : 1);
+}
+
+} // namespace
+
+TEST(HostileInputTest, ListBodies)
 {
     auto list = samples::List();
-    auto bag = samples::Bag();
     std::vector<uint8_t> listBody = samples::Body(*list);
-    std::vector<uint8_t> listRecord = samples::Record(*list);
-    std::vector<uint8_t> bagRecord = samples::Record(*bag);
-
-    auto walk = [](CcList& l) {
-        // Every cursor operation must stay within the items.
-        for (CcObject* o = l.GetFirst(); o; o = l.GetNext()) (void)o->GetNamePtr();
-        l.GetSelected();
-        l.GetLast();
-        l.GetPrev();
-        ASSERT_GE(l.GetSelectedIndex(), -1);
-        ASSERT_LT(l.GetSelectedIndex(), l.GetCount() > 0 ? l.GetCount() : 1);
-    };
     int read = 0;
     Torture(listBody, 4000, [&](const std::vector<uint8_t>& bytes) {
         VectorStream s(bytes);
         CcList l;
         l.SetOwnsObjects(1);
         if (l.ReadFrom(&s) == CC_OK) ++read;
-        walk(l);
+        Walk(l);
         l.SetOwnsObjects(1);
     });
     EXPECT_GT(read, 10);
+}
 
-    for (const auto& sample : {listRecord, bagRecord}) {
-        read = 0;
+TEST(HostileInputTest, ObjectRecords)
+{
+    auto list = samples::List();
+    auto bag = samples::Bag();
+    for (const auto& sample : {samples::Record(*list), samples::Record(*bag)}) {
+        int read = 0;
         Torture(sample, 5000 + static_cast<unsigned>(sample.size()), [&](const std::vector<uint8_t>& bytes) {
             VectorStream s(bytes);
             CcObject* o = nullptr;
@@ -275,7 +282,7 @@ TEST(HostileInputTest, ListBodiesAndObjectRecords)
                 ASSERT_NE(nullptr, o);
                 ++read;
                 if (o->GetType() == CC_TYPE_LIST) {
-                    walk(*static_cast<CcList*>(o));
+                    Walk(*static_cast<CcList*>(o));
                     static_cast<CcList*>(o)->SetOwnsObjects(1);
                 }
                 delete o;
@@ -287,7 +294,7 @@ TEST(HostileInputTest, ListBodiesAndObjectRecords)
             CcList l;
             l.SetOwnsObjects(1);
             again.ReadObject(&l);
-            walk(l);
+            Walk(l);
             l.SetOwnsObjects(1);
         });
         EXPECT_GT(read, 10);
