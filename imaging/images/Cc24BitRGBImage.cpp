@@ -4,7 +4,6 @@
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
 #include "ImageFileDialog.h"
-#include <cmath>
 #include <cstring>
 
 char Cc24BitRGBImage::s_loadDirectory[MAX_PATH] = "C:\\NONE.bmp";
@@ -75,50 +74,14 @@ float Cc24BitRGBImage::ChannelValue(int index) const
 
 float* Cc24BitRGBImage::GetPixel(int x, int y)
 {
-    if (!HasPixels() || x < 0 || x >= m_width || y < 0 || y >= m_height) {
-        m_pixelResult = -1.0f;
-        m_pixelIndex = -1;
-        return &m_pixelResult;
-    }
-    m_pixelIndex = y * m_width + x;
-    if (m_pixelSource == 1)
-        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
-    else
-        m_pixelResult = ChannelValue(m_pixelIndex);
-    return &m_pixelResult;
+    auto sample = [this](int index) { return ChannelValue(index); };
+    return ReadPixel(x, y, HasPixels(), sample);
 }
 
 float* Cc24BitRGBImage::GetPixelInterpolated(float x, float y)
 {
-    float fx0 = std::floor(x), fx1 = std::ceil(x), fy0 = std::floor(y), fy1 = std::ceil(y);
-    if (!(HasPixels() && fx0 >= 0.0f && fx1 < static_cast<float>(m_width) && fy0 >= 0.0f &&
-          fy1 < static_cast<float>(m_height))) {
-        m_pixelResult = -1.0f;
-        m_pixelIndex = -1;
-        return &m_pixelResult;
-    }
-    int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
-    int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
-    m_pixelIndex = y0 * m_width + x0;
-    if (m_pixelSource == 1) {
-        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
-        return &m_pixelResult;
-    }
-    float q00 = ChannelValue(y0 * m_width + x0), q10 = ChannelValue(y0 * m_width + x1);
-    float q01 = ChannelValue(y1 * m_width + x0), q11 = ChannelValue(y1 * m_width + x1);
-    float top = q00, bottom = q01;
-    if (x0 != x1) {
-        float fx = (fx1 - x) / (fx1 - fx0);
-        top = fx * q00 + (1.0f - fx) * q10;
-        bottom = fx * q01 + (1.0f - fx) * q11;
-    }
-    if (y0 != y1) {
-        float fy = (fy1 - y) / (fy1 - fy0);
-        m_pixelResult = fy * top + (1.0f - fy) * bottom;
-    } else {
-        m_pixelResult = top;
-    }
-    return &m_pixelResult;
+    auto sample = [this](int index) { return ChannelValue(index); };
+    return ReadPixelInterpolated(x, y, HasPixels(), sample);
 }
 
 void Cc24BitRGBImage::SetPixel(float value)
@@ -289,32 +252,17 @@ int Cc24BitRGBImage::EndColorize()
 
 int Cc24BitRGBImage::DrawToWindow(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !window) return CC_OK;
-    HDC dc = GetDC(window);
-    if (!dc) return CC_OK;
-    RECT r;
-    GetClientRect(window, &r);
-    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
-                 zoom);
-    ReleaseDC(window, dc);
-    return CC_OK;
+    return DrawOwnColoursToWindow(window, mode, xScroll, yScroll, zoom);
 }
 
 int Cc24BitRGBImage::DrawToDC(HDC dc, HWND sizing, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !dc) return CC_OK;
-    RECT r = {0, 0, 0, 0};
-    if (sizing) GetClientRect(sizing, &r);
-    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
-                 zoom);
-    return CC_OK;
+    return DrawOwnColoursToDC(dc, sizing, mode, xScroll, yScroll, zoom);
 }
 
 int Cc24BitRGBImage::DrawInRect(HDC dc, RECT* dest, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !dc || !dest) return CC_OK;
-    DrawDibInRect(dc, dest, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll, zoom);
-    return CC_OK;
+    return DrawOwnColoursInRect(dc, dest, mode, xScroll, yScroll, zoom);
 }
 
 int Cc24BitRGBImage::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
@@ -324,8 +272,7 @@ int Cc24BitRGBImage::Print(HWND window, int paletteId, int mode, int xScroll, in
 
 int Cc24BitRGBImage::CopyToClipboard(HWND window, int, RECT* area)
 {
-    if (!HasPixels()) return CC_ERROR;
-    return CopyDibToClipboard(window, area, DibInfo(), m_bits, DIB_RGB_COLORS, nullptr);
+    return CopyOwnColoursToClipboard(window, area);
 }
 
 // ---------------------------------------------------------------------------

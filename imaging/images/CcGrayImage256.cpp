@@ -5,7 +5,6 @@
 #include "CcPropertyBag.h"
 #include "ImageFileDialog.h"
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 char CcGrayImage256::s_lastLoaded[MAX_PATH] = "C:\\NONE.bmp";
@@ -416,49 +415,14 @@ int CcGrayImage256::GetAutoScale() { return -1; }
 
 float* CcGrayImage256::GetPixel(int x, int y)
 {
-    if (x < 0 || x >= m_width || y < 0 || y >= m_height || !HasPixels()) {
-        m_pixelResult = -1.0f;
-        m_pixelIndex = -1;
-        return &m_pixelResult;
-    }
-    m_pixelIndex = x + y * m_width;
-    if (m_pixelSource == 1)
-        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
-    else
-        m_pixelResult = static_cast<float>(m_bits[m_pixelIndex]);
-    return &m_pixelResult;
+    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
+    return ReadPixel(x, y, HasPixels(), sample);
 }
 
 float* CcGrayImage256::GetPixelInterpolated(float x, float y)
 {
-    float fx0 = std::floor(x), fx1 = std::ceil(x), fy0 = std::floor(y), fy1 = std::ceil(y);
-    if (!(HasPixels() && fx0 >= 0.0f && fx1 < static_cast<float>(m_width) && fy0 >= 0.0f &&
-          fy1 < static_cast<float>(m_height))) {
-        m_pixelResult = -1.0f;
-        m_pixelIndex = -1;
-        return &m_pixelResult;
-    }
-    int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
-    int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
-    m_pixelIndex = x0 + y0 * m_width;
-    if (m_pixelSource == 1) {
-        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
-        return &m_pixelResult;
-    }
-    auto p = [this](int px, int py) { return static_cast<float>(m_bits[px + py * m_width]); };
-    float a = p(x0, y0), b = p(x0, y1);
-    if (x0 != x1) {
-        float g = (fx1 - x) / (fx1 - fx0);
-        a = g * a + (1.0f - g) * p(x1, y0);
-        b = g * b + (1.0f - g) * p(x1, y1);
-    }
-    if (y0 != y1) {
-        float f = (fy1 - y) / (fy1 - fy0);
-        m_pixelResult = f * a + (1.0f - f) * b;
-    } else {
-        m_pixelResult = a;
-    }
-    return &m_pixelResult;
+    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
+    return ReadPixelInterpolated(x, y, HasPixels(), sample);
 }
 
 void CcGrayImage256::SetPixel(float value)

@@ -598,3 +598,42 @@ int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int ySc
     DeleteDC(printer);
     return result;
 }
+
+// ---------------------------------------------------------------------------
+// Pictures in their own colours (the 24-bit images).
+
+int CcImage::DrawOwnColoursToWindow(HWND window, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !window) return CC_OK;
+    HDC dc = GetDC(window);
+    if (!dc) return CC_OK;
+    RECT r;
+    GetClientRect(window, &r);
+    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
+                 zoom);
+    ReleaseDC(window, dc);
+    return CC_OK;
+}
+
+int CcImage::DrawOwnColoursToDC(HDC dc, HWND sizing, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !dc) return CC_OK;
+    RECT r = {0, 0, 0, 0};
+    if (sizing) GetClientRect(sizing, &r);
+    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
+                 zoom);
+    return CC_OK;
+}
+
+int CcImage::DrawOwnColoursInRect(HDC dc, RECT* dest, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !dc || !dest) return CC_OK;
+    DrawDibInRect(dc, dest, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll, zoom);
+    return CC_OK;
+}
+
+int CcImage::CopyOwnColoursToClipboard(HWND window, RECT* area)
+{
+    if (!HasPixels()) return CC_ERROR;
+    return CopyDibToClipboard(window, area, DibInfo(), m_bits, DIB_RGB_COLORS, nullptr);
+}

@@ -2,6 +2,7 @@
 // objects, the calibration link and the virtual interface of every image.
 #pragma once
 #include <windows.h>
+#include <cmath>
 #include "CcObject.h"
 #include "CcList.h"
 
@@ -130,6 +131,65 @@ protected:
     int PrintDib(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom);
     virtual int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);
     virtual void RestorePrintColours(HDC printer, HPALETTE previous);
+    // Drawing, printing and clipboard of a picture shown in the DIB's own
+    // colours (no palette); nothing is drawn without pixels or a target.
+    int DrawOwnColoursToWindow(HWND window, int mode, int xScroll, int yScroll, int zoom);
+    int DrawOwnColoursToDC(HDC dc, HWND sizing, int mode, int xScroll, int yScroll, int zoom);
+    int DrawOwnColoursInRect(HDC dc, RECT* dest, int mode, int xScroll, int yScroll, int zoom);
+    int CopyOwnColoursToClipboard(HWND window, RECT* area);
+
+    // Pixel reading: the -1 answer (index forgotten) when nothing is there;
+    // with pixel source 1 the overlay byte at the index; otherwise
+    // sample(index). ready says whether the image holds what sample reads.
+    float* NoPixel()
+    {
+        m_pixelResult = -1.0f;
+        m_pixelIndex = -1;
+        return &m_pixelResult;
+    }
+    float OverlayAtIndex() const
+    {
+        return m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
+    }
+    template <class Sample>
+    float* ReadPixel(int x, int y, bool ready, Sample sample)
+    {
+        if (!ready || x < 0 || x >= m_width || y < 0 || y >= m_height) return NoPixel();
+        m_pixelIndex = y * m_width + x;
+        m_pixelResult = m_pixelSource == 1 ? OverlayAtIndex() : sample(m_pixelIndex);
+        return &m_pixelResult;
+    }
+    // Bilinear value between the four pixels around (x, y); the index is
+    // left at the upper-left one of them.
+    template <class Sample>
+    float* ReadPixelInterpolated(float x, float y, bool ready, Sample sample)
+    {
+        float fx0 = std::floor(x), fx1 = std::ceil(x), fy0 = std::floor(y), fy1 = std::ceil(y);
+        if (!(ready && fx0 >= 0.0f && fx1 < static_cast<float>(m_width) && fy0 >= 0.0f &&
+              fy1 < static_cast<float>(m_height)))
+            return NoPixel();
+        int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+        int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
+        m_pixelIndex = y0 * m_width + x0;
+        if (m_pixelSource == 1) {
+            m_pixelResult = OverlayAtIndex();
+            return &m_pixelResult;
+        }
+        float top = sample(y0 * m_width + x0), bottom = sample(y1 * m_width + x0);
+        if (x0 != x1) {
+            float fx = (fx1 - x) / (fx1 - fx0);
+            top = fx * top + (1.0f - fx) * sample(y0 * m_width + x1);
+            bottom = fx * bottom + (1.0f - fx) * sample(y1 * m_width + x1);
+        }
+        if (y0 != y1) {
+            float fy = (fy1 - y) / (fy1 - fy0);
+            m_pixelResult = fy * top + (1.0f - fy) * bottom;
+        } else {
+            m_pixelResult = top;
+        }
+        return &m_pixelResult;
+    }
+
     // Header and colour table handed to GDI for the image (the DIB itself).
     const BITMAPINFO* DibInfo() const { return reinterpret_cast<const BITMAPINFO*>(m_dib); }
 
