@@ -10,6 +10,10 @@ bool Valid24BitDib(const BITMAPINFOHEADER* dib, size_t size);
 // Bytes of a blank 24-bit DIB, or 0 when the size is not positive or overflows.
 size_t Blank24BitDibSize(int height, int width);
 
+// A value limited to 0..255 (a float is truncated toward zero inside).
+inline int ClampInt(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Clamp255(float v) { return v < 0.0f ? 0 : (v > 255.0f ? 255 : static_cast<int>(v)); }
+
 class CcObjectStream;
 
 // Writes the body of a 24-bit image: a property-bag record with the DIB's

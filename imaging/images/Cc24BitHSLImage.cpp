@@ -14,14 +14,25 @@ namespace {
 
 const char kHslFilter[] = "Bitmap Files (*.BMP)\0*.bmp\0All Files (*.*)\0*.*\0\0";
 
-int ClampInt(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-int Clamp255(float v) { return v < 0.0f ? 0 : (v > 255.0f ? 255 : static_cast<int>(v)); }
-
-void FreeBlock(HGLOBAL handle)
+// A new locked plane block of size bytes; on failure the DIB block is freed,
+// the failure shown and NULL returned.
+unsigned char* NewPlane(size_t size, HGLOBAL dibHandle, HGLOBAL* planeHandle)
 {
-    if (!handle) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    *planeHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!*planeHandle) {
+        FreeLockedBlock(dibHandle);
+        CcMessageBox(nullptr, "Memory Allocation Failure", "Memory Error", MB_OK);
+        return nullptr;
+    }
+    unsigned char* plane = static_cast<unsigned char*>(GlobalLock(*planeHandle));
+    if (!plane) {
+        GlobalFree(*planeHandle);
+        *planeHandle = nullptr;
+        FreeLockedBlock(dibHandle);
+        CcMessageBox(nullptr, "Unable to allocate HSL memory.", "File Error", MB_OK);
+        return nullptr;
+    }
+    return plane;
 }
 
 }  // namespace
@@ -31,7 +42,7 @@ Cc24BitHSLImage::Cc24BitHSLImage() { m_pixelType = CC_PIXEL_HSL24; }
 Cc24BitHSLImage::~Cc24BitHSLImage()
 {
     FreePlane();
-    FreeBackup();
+    m_backup.Free();
 }
 
 int Cc24BitHSLImage::GetClassName(char* buffer, int length)
@@ -41,23 +52,14 @@ int Cc24BitHSLImage::GetClassName(char* buffer, int length)
 
 void Cc24BitHSLImage::FreePlane()
 {
-    FreeBlock(m_planeHandle);
+    FreeLockedBlock(m_planeHandle);
     m_planeHandle = nullptr;
     m_plane = nullptr;
 }
 
-void Cc24BitHSLImage::FreeBackup()
-{
-    FreeBlock(m_backupHandle);
-    m_backupHandle = nullptr;
-    m_backupBits = nullptr;
-    m_backupSize = 0;
-    m_backupFlag = 0;
-}
-
 void Cc24BitHSLImage::ReleasePixels()
 {
-    FreeBackup();
+    m_backup.Free();
     FreePlane();
     ReleaseDib();
 }
@@ -237,32 +239,20 @@ CcImage* Cc24BitHSLImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
 
 int Cc24BitHSLImage::BeginColorize(int, int)
 {
-    FreeBackup();
+    m_backup.Free();
     if (!HasPixels()) return CC_ERROR;
-    size_t size = static_cast<size_t>(m_width) * m_height * 3;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    unsigned char* p = h ? static_cast<unsigned char*>(GlobalLock(h)) : nullptr;
-    if (!p) {
-        if (h) GlobalFree(h);
-        return CC_ERROR;
-    }
-    std::memcpy(p, m_bits, size);
-    m_backupHandle = h;
-    m_backupBits = p;
-    m_backupSize = size;
-    m_backupFlag = 1;
-    return CC_OK;
+    return m_backup.Take(m_bits, static_cast<size_t>(m_width) * m_height * 3) ? CC_OK : CC_ERROR;
 }
 
 int Cc24BitHSLImage::RestoreBackup()
 {
-    if (m_backupFlag != 1 || !m_backupBits) return CC_OK;
+    if (m_backup.flag != 1 || !m_backup.bits) return CC_OK;
     size_t size = static_cast<size_t>(m_width) * m_height * 3;
-    if (!HasPixels() || size != m_backupSize) {
-        FreeBackup();
+    if (!HasPixels() || size != m_backup.size) {
+        m_backup.Free();
         return CC_OK;
     }
-    std::memcpy(m_bits, m_backupBits, size);
+    std::memcpy(m_bits, m_backup.bits, size);
     return ConvertRGBToHSL(m_bits, m_plane, m_height, m_width);
 }
 
@@ -335,9 +325,9 @@ int Cc24BitHSLImage::ColorizeBox(HWND window, int lo0, int hi0, int lo1, int hi1
 
 int Cc24BitHSLImage::EndColorize()
 {
-    if (!m_backupHandle) return CC_OK;
+    if (!m_backup.handle) return CC_OK;
     if (RestoreBackup() < 0) return CC_ERROR;
-    FreeBackup();
+    m_backup.Free();
     return CC_OK;
 }
 
@@ -390,25 +380,15 @@ void* Cc24BitHSLImage::CreateBlankHSL(int height, int width, int fill, HGLOBAL* 
     dib->biPlanes = 1;
     dib->biBitCount = 24;
     size_t planeSize = size - 40;
-    HGLOBAL planeHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, planeSize);
-    if (!planeHandle) {
-        FreeBlock(dibHandle);
-        CcMessageBox(nullptr, "Memory Allocation Failure", "Memory Error", MB_OK);
-        return nullptr;
-    }
-    unsigned char* plane = static_cast<unsigned char*>(GlobalLock(planeHandle));
-    if (!plane) {
-        GlobalFree(planeHandle);
-        FreeBlock(dibHandle);
-        CcMessageBox(nullptr, "Unable to allocate HSL memory.", "File Error", MB_OK);
-        return nullptr;
-    }
+    HGLOBAL planeHandle = nullptr;
+    unsigned char* plane = NewPlane(planeSize, dibHandle, &planeHandle);
+    if (!plane) return nullptr;
     fill = ClampInt(fill);
     char hsl[3];
     if (RGBToHSL(static_cast<unsigned char>(fill), static_cast<unsigned char>(fill),
                  static_cast<unsigned char>(fill), hsl) < 0) {
-        FreeBlock(planeHandle);
-        FreeBlock(dibHandle);
+        FreeLockedBlock(planeHandle);
+        FreeLockedBlock(dibHandle);
         CcMessageBox(nullptr, "Unable to convert RGB values.", "File Error", MB_OK);
         return nullptr;
     }
@@ -515,28 +495,18 @@ void* Cc24BitHSLImage::ConvertRGBDibToHSL(const char* path, HGLOBAL* out)
             error = "Incorrect Header; Can't open file";
     }
     if (error) {
-        FreeBlock(dibHandle);
+        FreeLockedBlock(dibHandle);
         CcMessageBox(nullptr, error, caption, MB_OK);
         return nullptr;
     }
     int width = dib->biWidth, height = dib->biHeight;
     size_t planeSize = static_cast<size_t>(width) * height * 3;
-    HGLOBAL planeHandle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, planeSize);
-    if (!planeHandle) {
-        FreeBlock(dibHandle);
-        CcMessageBox(nullptr, "Memory Allocation Failure", "Memory Error", MB_OK);
-        return nullptr;
-    }
-    unsigned char* plane = static_cast<unsigned char*>(GlobalLock(planeHandle));
-    if (!plane) {
-        GlobalFree(planeHandle);
-        FreeBlock(dibHandle);
-        CcMessageBox(nullptr, "Unable to allocate HSL memory.", "File Error", MB_OK);
-        return nullptr;
-    }
+    HGLOBAL planeHandle = nullptr;
+    unsigned char* plane = NewPlane(planeSize, dibHandle, &planeHandle);
+    if (!plane) return nullptr;
     if (ConvertRGBToHSL(DibBits(dib), plane, height, width) < 0) {
-        FreeBlock(planeHandle);
-        FreeBlock(dibHandle);
+        FreeLockedBlock(planeHandle);
+        FreeLockedBlock(dibHandle);
         CcMessageBox(nullptr, "Error in ConvertRGBDibToHSL", "Error", MB_OK);
         return nullptr;
     }
@@ -551,14 +521,8 @@ int Cc24BitHSLImage::LoadBmp(const char* path)
 {
     char chosen[MAX_PATH] = "*.bmp";
     char title[512] = "";
-    if (!path) {
-        if (!RunBmpFileDialog(false, kHslFilter, s_loadDirectory, chosen, title, sizeof(title)))
-            return CC_ERROR;
-        path = chosen;
-    } else {
-        FileTitle(path, title, sizeof(title));
-    }
-    DirectoryWithoutDrive(path, s_loadDirectory, MAX_PATH);
+    path = ChooseLoadPath(path, kHslFilter, s_loadDirectory, chosen, title, sizeof(title));
+    if (!path) return CC_ERROR;
 
     ReleasePixels();
     HGLOBAL handle = nullptr;
@@ -570,14 +534,12 @@ int Cc24BitHSLImage::LoadBmp(const char* path)
     if (DibNumColors(dib) != 0) {
         CcMessageBox(GetFocus(), "This type of Object only handles 24Bit RBG Color BitMaps", "Error",
                      MB_OK);
-        FreeBlock(handle);
+        FreeLockedBlock(handle);
         FreePlane();
         return CC_ERROR;
     }
-    char* dot = std::strchr(title, '.');
-    if (dot) *dot = 0;
     char name[CC_NAME_SIZE];
-    CopyBounded(name, CC_NAME_SIZE, title);
+    TitleWithoutExtension(title, name, CC_NAME_SIZE);
     SetName(name);
     AdoptDib(handle, dib);
     return CC_OK;
@@ -592,11 +554,8 @@ int Cc24BitHSLImage::SaveBmp(const char* path)
     // The file carries the picture of the plane.
     if (ConvertHSLToRGB(m_bits, m_plane, m_height, m_width) < 0) return CC_ERROR;
     char chosen[MAX_PATH] = "*.bmp";
-    if (!path) {
-        if (!RunBmpFileDialog(true, kHslFilter, s_saveDirectory, chosen, nullptr, 0)) return CC_ERROR;
-        path = chosen;
-        DirectoryWithoutDrive(path, s_saveDirectory, MAX_PATH);
-    }
+    path = ChooseSavePath(path, kHslFilter, s_saveDirectory, chosen);
+    if (!path) return CC_ERROR;
     return SaveDib24(m_dib, path) == CC_OK ? CC_OK : CC_ERROR;
 }
 

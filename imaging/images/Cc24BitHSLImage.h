@@ -64,7 +64,6 @@ public:
 
 protected:
     void FreePlane();
-    void FreeBackup();
     void ReleasePixels();
     // Puts the backup back (when it matches the pixel block) and rebuilds the plane.
     int RestoreBackup();
@@ -73,10 +72,7 @@ protected:
     int m_activeChannel = CC_CHANNEL_HUE;
     unsigned char* m_plane = nullptr;
     HGLOBAL m_planeHandle = nullptr;
-    int m_backupFlag = 0;
-    HGLOBAL m_backupHandle = nullptr;
-    unsigned char* m_backupBits = nullptr;
-    size_t m_backupSize = 0;
+    ColourBackup m_backup;
     char m_clamp = 0;
 
     static char s_loadDirectory[MAX_PATH];

@@ -20,20 +20,11 @@ void MakeFilter(char* out, int size)
         if (*p == '%') *p = 0;
 }
 
-int Clamp255(float v)
-{
-    if (v < 0.0f) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<int>(v);
-}
-
-int ClampInt(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
 }  // namespace
 
 Cc24BitRGBImage::Cc24BitRGBImage() { m_pixelType = CC_PIXEL_RGB24; }
 
-Cc24BitRGBImage::~Cc24BitRGBImage() { FreeBackup(); }
+Cc24BitRGBImage::~Cc24BitRGBImage() { m_backup.Free(); }
 
 int Cc24BitRGBImage::GetClassName(char* buffer, int length)
 {
@@ -43,7 +34,7 @@ int Cc24BitRGBImage::GetClassName(char* buffer, int length)
 void Cc24BitRGBImage::ReleasePixels()
 {
     // A colouring backup belongs to the pixel block it was taken from.
-    FreeBackup();
+    m_backup.Free();
     ReleaseDib();
 }
 
@@ -119,46 +110,22 @@ CcImage* Cc24BitRGBImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
 // ---------------------------------------------------------------------------
 // Colouring.
 
-void Cc24BitRGBImage::FreeBackup()
-{
-    if (m_backupHandle) {
-        GlobalUnlock(m_backupHandle);
-        GlobalFree(m_backupHandle);
-    }
-    m_backupHandle = nullptr;
-    m_backupBits = nullptr;
-    m_backupSize = 0;
-    m_backupFlag = 0;
-}
-
 void Cc24BitRGBImage::RestoreBackup()
 {
-    if (m_backupFlag != 1 || !m_backupBits || !m_bits) return;
+    if (m_backup.flag != 1 || !m_backup.bits || !m_bits) return;
     size_t size = static_cast<size_t>(m_width) * m_height * 3;
-    if (size != m_backupSize) {
-        FreeBackup();
+    if (size != m_backup.size) {
+        m_backup.Free();
         return;
     }
-    std::memcpy(m_bits, m_backupBits, size);
+    std::memcpy(m_bits, m_backup.bits, size);
 }
 
 int Cc24BitRGBImage::BeginColorize(int, int)
 {
-    FreeBackup();
+    m_backup.Free();
     if (!HasPixels()) return CC_ERROR;
-    size_t size = static_cast<size_t>(m_width) * m_height * 3;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    unsigned char* p = h ? static_cast<unsigned char*>(GlobalLock(h)) : nullptr;
-    if (!p) {
-        if (h) GlobalFree(h);
-        return CC_ERROR;
-    }
-    std::memcpy(p, m_bits, size);
-    m_backupHandle = h;
-    m_backupBits = p;
-    m_backupSize = size;
-    m_backupFlag = 1;
-    return CC_OK;
+    return m_backup.Take(m_bits, static_cast<size_t>(m_width) * m_height * 3) ? CC_OK : CC_ERROR;
 }
 
 int Cc24BitRGBImage::ColorizeRange(HWND window, float low, float high, int red, int green, int blue)
@@ -241,9 +208,9 @@ int Cc24BitRGBImage::ColorizeBox(HWND window, int lo0, int hi0, int lo1, int hi1
 
 int Cc24BitRGBImage::EndColorize()
 {
-    if (!m_backupHandle) return CC_OK;
+    if (!m_backup.handle) return CC_OK;
     RestoreBackup();
-    FreeBackup();
+    m_backup.Free();
     return CC_OK;
 }
 
@@ -306,16 +273,10 @@ int Cc24BitRGBImage::LoadBmp(const char* path)
 {
     char chosen[MAX_PATH] = "*.bmp";
     char title[512] = "";
-    if (!path) {
-        char filter[128];
-        MakeFilter(filter, sizeof(filter));
-        if (!RunBmpFileDialog(false, filter, s_loadDirectory, chosen, title, sizeof(title)))
-            return CC_ERROR;
-        path = chosen;
-    } else {
-        FileTitle(path, title, sizeof(title));
-    }
-    DirectoryWithoutDrive(path, s_loadDirectory, MAX_PATH);
+    char filter[128];
+    MakeFilter(filter, sizeof(filter));
+    path = ChooseLoadPath(path, filter, s_loadDirectory, chosen, title, sizeof(title));
+    if (!path) return CC_ERROR;
 
     ReleasePixels();
     HGLOBAL handle = nullptr;
@@ -331,10 +292,8 @@ int Cc24BitRGBImage::LoadBmp(const char* path)
         GlobalFree(handle);
         return CC_ERROR;
     }
-    char* dot = std::strchr(title, '.');
-    if (dot) *dot = 0;
     char name[CC_NAME_SIZE];
-    CopyBounded(name, CC_NAME_SIZE, title);
+    TitleWithoutExtension(title, name, CC_NAME_SIZE);
     SetName(name);
     AdoptDib(handle, dib);
     return CC_OK;
@@ -347,13 +306,10 @@ int Cc24BitRGBImage::SaveBmp(const char* path)
         return CC_ERROR;
     }
     char chosen[MAX_PATH] = "*.bmp";
-    if (!path) {
-        char filter[128];
-        MakeFilter(filter, sizeof(filter));
-        if (!RunBmpFileDialog(true, filter, s_saveDirectory, chosen, nullptr, 0)) return CC_ERROR;
-        path = chosen;
-        DirectoryWithoutDrive(path, s_saveDirectory, MAX_PATH);
-    }
+    char filter[128];
+    MakeFilter(filter, sizeof(filter));
+    path = ChooseSavePath(path, filter, s_saveDirectory, chosen);
+    if (!path) return CC_ERROR;
     return SaveDib24(m_dib, path) == CC_OK ? CC_OK : CC_ERROR;
 }
 

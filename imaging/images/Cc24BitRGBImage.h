@@ -2,6 +2,7 @@
 // channel (luminance, red, green or blue).
 #pragma once
 #include "CcImage.h"
+#include "ColourBackup.h"
 
 enum {
     CC_CHANNEL_LUMINANCE = 0,
@@ -56,16 +57,12 @@ public:
 
 protected:
     float ChannelValue(int index) const;
-    void FreeBackup();
     // Puts the backup back when it matches the current pixel block.
     void RestoreBackup();
     void ReleasePixels();
 
     int m_activeChannel = CC_CHANNEL_LUMINANCE;
-    int m_backupFlag = 0;
-    HGLOBAL m_backupHandle = nullptr;
-    unsigned char* m_backupBits = nullptr;
-    size_t m_backupSize = 0;
+    ColourBackup m_backup;
 
     static char s_loadDirectory[MAX_PATH];
     static char s_saveDirectory[MAX_PATH];

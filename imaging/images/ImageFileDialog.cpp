@@ -65,3 +65,31 @@ void BaseName(const char* path, char* out, int size)
     char* dot = std::strrchr(out, '.');
     if (dot) *dot = 0;
 }
+
+const char* ChooseLoadPath(const char* path, const char* filter, char* directory, char* chosen,
+                           char* title, int titleSize)
+{
+    if (!path) {
+        if (!RunBmpFileDialog(false, filter, directory, chosen, title, titleSize)) return nullptr;
+        path = chosen;
+    } else {
+        FileTitle(path, title, titleSize);
+    }
+    DirectoryWithoutDrive(path, directory, MAX_PATH);
+    return path;
+}
+
+const char* ChooseSavePath(const char* path, const char* filter, char* directory, char* chosen)
+{
+    if (path) return path;
+    if (!RunBmpFileDialog(true, filter, directory, chosen, nullptr, 0)) return nullptr;
+    DirectoryWithoutDrive(chosen, directory, MAX_PATH);
+    return chosen;
+}
+
+void TitleWithoutExtension(const char* title, char* out, int size)
+{
+    CopyBounded(out, size, title);
+    char* dot = std::strchr(out, '.');
+    if (dot) *dot = 0;
+}

@@ -19,3 +19,16 @@ void DirectoryWithoutDrive(const char* path, char* out, int size);
 void FileTitle(const char* path, char* out, int size);
 // File name without directory and extension ("cells").
 void BaseName(const char* path, char* out, int size);
+
+// Load and save paths of the 24-bit images, which remember the directory
+// (without its drive) of the last file. Loading: path itself (its title into
+// title), or the file chosen in the open dialog into chosen (MAX_PATH, holding
+// the preset) with its title; NULL when the dialog is cancelled. directory
+// (MAX_PATH) is set from the path either way.
+const char* ChooseLoadPath(const char* path, const char* filter, char* directory, char* chosen,
+                           char* title, int titleSize);
+// Saving: path itself, or the file chosen in the save dialog (directory then
+// set from it); NULL when the dialog is cancelled.
+const char* ChooseSavePath(const char* path, const char* filter, char* directory, char* chosen);
+// A file title up to its first '.' ("cells" of "cells.bmp"), bounded.
+void TitleWithoutExtension(const char* title, char* out, int size);
