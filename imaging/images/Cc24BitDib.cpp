@@ -1,4 +1,5 @@
 #include "Cc24BitDib.h"
+#include "DibHelpers.h"
 #include <climits>
 
 bool Valid24BitDib(const BITMAPINFOHEADER* dib, size_t size)
@@ -53,8 +54,7 @@ BITMAPINFOHEADER* Read24BitBody(CcObjectStream* stream, const char* sizeKey, con
               bag.GetBinary(dataKey, dib, static_cast<int>(size)) == CC_OK &&
               Valid24BitDib(dib, size);
     if (!ok) {
-        GlobalUnlock(h);
-        GlobalFree(h);
+        FreeLockedBlock(h);
         return nullptr;
     }
     *handle = h;

@@ -288,8 +288,7 @@ int Cc24BitRGBImage::LoadBmp(const char* path)
     if (DibNumColors(dib) != 0) {
         CcMessageBox(GetFocus(), "This type of Object only handles 24Bit RBG Color BitMaps", "Error",
                      MB_OK);
-        GlobalUnlock(handle);
-        GlobalFree(handle);
+        FreeLockedBlock(handle);
         return CC_ERROR;
     }
     char name[CC_NAME_SIZE];

@@ -75,10 +75,7 @@ const void* CcGrayImage256::GetDisplayTable(int paletteId) const
 void CcGrayImage256::FreePalettes()
 {
     for (Palette& p : m_palettes) {
-        if (p.handle) {
-            GlobalUnlock(p.handle);
-            GlobalFree(p.handle);
-        }
+        FreeLockedBlock(p.handle);
         if (p.palette) DeleteObject(p.palette);
         p.handle = nullptr;
         p.table = nullptr;
@@ -469,8 +466,7 @@ int CcGrayImage256::LoadBmp(const char* path)
     }
     if (DibNumColors(dib) != 256) {
         CcMessageBox(GetFocus(), "This type of Object only handles 256 Color BitMaps", "Error", MB_OK);
-        GlobalUnlock(handle);
-        GlobalFree(handle);
+        FreeLockedBlock(handle);
         return CC_ERROR;
     }
     char name[MAX_PATH];
@@ -576,8 +572,7 @@ int CcGrayImage256::ReadFrom(CcObjectStream* stream)
              40 + kTableBytes + w * h <= static_cast<long long>(size);
     }
     if (!ok) {
-        GlobalUnlock(handle);
-        GlobalFree(handle);
+        FreeLockedBlock(handle);
         return CC_ERROR;
     }
     TakeDib(handle, dib);

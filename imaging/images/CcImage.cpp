@@ -1,4 +1,5 @@
 #include "CcImage.h"
+#include "DibHelpers.h"
 #include "CcCalibration.h"
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
@@ -73,10 +74,7 @@ CcImage::CcImage()
 CcImage::~CcImage()
 {
     FreeOverlay();
-    if (m_dibHandle) {
-        GlobalUnlock(m_dibHandle);
-        GlobalFree(m_dibHandle);
-    }
+    FreeLockedBlock(m_dibHandle);
     m_dibHandle = nullptr;
     m_dib = nullptr;
     m_bits = nullptr;
@@ -220,10 +218,7 @@ int CcImage::ImageToWorld(const float point[2], float result[2])
 
 void CcImage::ReleaseDib()
 {
-    if (m_dibHandle) {
-        GlobalUnlock(m_dibHandle);
-        GlobalFree(m_dibHandle);
-    }
+    FreeLockedBlock(m_dibHandle);
     m_dibHandle = nullptr;
     m_dib = nullptr;
     m_bits = nullptr;
@@ -290,10 +285,7 @@ int CcImage::CreateOverlay()
 
 int CcImage::FreeOverlay()
 {
-    if (m_overlayHandle) {
-        GlobalUnlock(m_overlayHandle);
-        GlobalFree(m_overlayHandle);
-    }
+    FreeLockedBlock(m_overlayHandle);
     m_overlayHandle = nullptr;
     m_overlayDib = nullptr;
     m_overlayBits = nullptr;

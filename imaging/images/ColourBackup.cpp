@@ -1,12 +1,6 @@
 #include "ColourBackup.h"
+#include "DibHelpers.h"
 #include <cstring>
-
-void FreeLockedBlock(HGLOBAL handle)
-{
-    if (!handle) return;
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-}
 
 bool ColourBackup::Take(const unsigned char* pixels, size_t bytes)
 {

@@ -17,6 +17,3 @@ struct ColourBackup {
     bool Holds(size_t bytes) const { return flag == 1 && bits && size == bytes; }
     void Free();
 };
-
-// Unlocks and frees a locked GlobalAlloc block (NULL is ignored).
-void FreeLockedBlock(HGLOBAL handle);

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <new>
 
+void FreeLockedBlock(HGLOBAL handle)
+{
+    if (!handle) return;
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
 namespace {
 
 // Largest pixel block the library makes or accepts.
@@ -35,10 +42,7 @@ void* AllocLocked(uint64_t size, HGLOBAL* handle)
 
 void FreeLocked(HGLOBAL* handle)
 {
-    if (*handle) {
-        GlobalUnlock(*handle);
-        GlobalFree(*handle);
-    }
+    FreeLockedBlock(*handle);
     *handle = nullptr;
 }
 

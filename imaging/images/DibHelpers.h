@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+// Unlocks and frees a locked GlobalAlloc block (NULL is ignored).
+void FreeLockedBlock(HGLOBAL handle);
+
 // Header accessors; dib points to the packed DIB's header.
 DWORD DibHeaderSize(const void* dib);
 WORD DibWidth(const void* dib);
