@@ -301,26 +301,6 @@ TEST(Files, UnpaddedRowsRoundTripAndSaveFailures)
     for (const auto& b : boxes.Boxes()) EXPECT_EQ("Error: No Image to save", b.caption + ": " + b.text);
 }
 
-namespace {
-
-std::vector<uint8_t> WriteRecord(CcObject* obj)
-{
-    VectorStream s;
-    EXPECT_EQ(CC_OK, s.WriteObject(obj));
-    return s.data;
-}
-
-CcImage* ReadRecord(const std::vector<uint8_t>& bytes, int* code)
-{
-    VectorStream s;
-    s.data = bytes;
-    CcObject* o = nullptr;
-    *code = s.ReadNewObject(&o);
-    return static_cast<CcImage*>(o);
-}
-
-}  // namespace
-
 TEST(Stream, ImagesComeBackWithNamePixelsAndAttachedObjects)
 {
     struct Case {

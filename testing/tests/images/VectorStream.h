@@ -1,9 +1,13 @@
-// An object stream over a byte vector, for the image stream tests.
+// An object stream over a byte vector, for the image stream tests, and the
+// writing and reading of one object record through it.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "CcImage.h"
 #include "CcObjectStream.h"
 
 class VectorStream : public CcObjectStream {
@@ -27,3 +31,21 @@ public:
     int Reserved1(int) override { return 0; }
     int Reserved2() override { return 0; }
 };
+
+// The record of obj (expected to be written whole).
+inline std::vector<uint8_t> WriteRecord(CcObject* obj)
+{
+    VectorStream s;
+    EXPECT_EQ(CC_OK, s.WriteObject(obj));
+    return s.data;
+}
+
+// The image a record makes (NULL when none), the reading's code in *code.
+inline CcImage* ReadRecord(const std::vector<uint8_t>& bytes, int* code)
+{
+    VectorStream s;
+    s.data = bytes;
+    CcObject* o = nullptr;
+    *code = s.ReadNewObject(&o);
+    return static_cast<CcImage*>(o);
+}
