@@ -67,9 +67,14 @@ std::vector<uint32_t> TestWindow::ReadClient(int* width, int* height) const
     int w = rc.right, h = rc.bottom;
     if (width) *width = w;
     if (height) *height = h;
+    if (w <= 0 || h <= 0) return std::vector<uint32_t>(static_cast<size_t>(w) * h);
+    return ReadPixels(m_wnd, w, h);
+}
+
+std::vector<uint32_t> TestWindow::ReadPixels(HWND wnd, int w, int h)
+{
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    if (w <= 0 || h <= 0) return out;
-    HDC wdc = GetDC(m_wnd);
+    HDC wdc = GetDC(wnd);
     HDC mem = CreateCompatibleDC(wdc);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
@@ -87,7 +92,7 @@ std::vector<uint32_t> TestWindow::ReadClient(int* width, int* height) const
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
-    ReleaseDC(m_wnd, wdc);
+    ReleaseDC(wnd, wdc);
     return out;
 }
 

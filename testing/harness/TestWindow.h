@@ -25,6 +25,8 @@ public:
         }
         return true;
     }
+    // The w x h pixels at the client origin of any window, as ReadClient.
+    static std::vector<uint32_t> ReadPixels(HWND wnd, int w, int h);
     // Client area as 32-bit BGRA pixels, top row first.
     std::vector<uint32_t> ReadClient(int* width = nullptr, int* height = nullptr) const;
     COLORREF Pixel(int x, int y) const;

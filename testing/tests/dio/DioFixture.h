@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "ComEnvironment.h"
 #include "PluginHost.h"
 #include "QnSim.h"
 
@@ -92,11 +93,6 @@ struct Plugin {
 };
 
 // COM for the test thread, for the whole run.
-struct ComEnvironment : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-
 // Each test starts from the stand-in's default boards with a fresh object
 // and ends with every library handle given back.
 class DioTest : public ::testing::Test {

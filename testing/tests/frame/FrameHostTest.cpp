@@ -1,6 +1,7 @@
 // The module frame seen from the host: the test plug-in registered with
 // regsvr32, found in the category, created, aggregated and driven.
 #include <gtest/gtest.h>
+#include "ComEnvironment.h"
 #include "PluginHost.h"
 #include <oleauto.h>
 
@@ -10,11 +11,7 @@ const CLSID CLSID_Test = {0xB5551280, 0x3E0C, 0x45E3, {0xB9, 0x2B, 0x8D, 0x93, 0
 const GUID LIBID_Test = {0x3FF3063C, 0xE1D4, 0x4991, {0xAD, 0x79, 0x9F, 0xE3, 0x03, 0x37, 0x15, 0x6A}};
 const CLSID CLSID_Other = {0x548B5998, 0x8DCB, 0x11d5, {0x80, 0xEF, 0x00, 0xC0, 0x4F, 0xA0, 0x43, 0xFB}};
 
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
+::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 bool InCategory(REFCLSID clsid)
 {

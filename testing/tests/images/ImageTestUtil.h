@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "CcMessageBox.h"
+#include "FileBytes.h"
+#include "TestWindow.h"
 
 // Records the library's message boxes instead of showing them.
 class BoxRecorder {
@@ -36,26 +38,8 @@ inline uint8_t PatternByte(int x, int y, int c) { return static_cast<uint8_t>(x 
 // Reads a window's client area, top row first, as 0x00RRGGBB.
 inline std::vector<uint32_t> ReadWindow(HWND wnd, int w, int h)
 {
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    HDC wdc = GetDC(wnd);
-    HDC mem = CreateCompatibleDC(wdc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = p[i] & 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(wnd, wdc);
+    std::vector<uint32_t> out = TestWindow::ReadPixels(wnd, w, h);
+    for (uint32_t& p : out) p &= 0xFFFFFF;
     return out;
 }
 
@@ -95,33 +79,3 @@ inline RefDib MakeRefDib(const uint8_t* rows, int w, int h, int bpp, const RGBQU
     return r;
 }
 
-inline std::string TempPath(const char* name)
-{
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + name;
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::vector<uint8_t> out;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(f, nullptr);
-    out.resize(size);
-    DWORD got = 0;
-    if (size) ReadFile(f, out.data(), size, &got, nullptr);
-    out.resize(got);
-    CloseHandle(f);
-    return out;
-}
-
-inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data)
-{
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD put = 0;
-    BOOL ok = data.empty() ? TRUE : WriteFile(f, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
-    CloseHandle(f);
-    return ok && put == data.size();
-}

@@ -1,6 +1,7 @@
 // The settings dialog of KvkvvPlugin, driven inside its modal loop: its
 // template, OK and Cancel, the open-file dialog, the loop option, long paths.
 #include <gtest/gtest.h>
+#include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
@@ -9,11 +10,7 @@ using namespace kvvtest;
 
 namespace {
 
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
+::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const int IDC_OK = 300, IDC_CANCEL = 301, IDC_BROWSE = 302, IDC_PATH = 303, IDC_GROUP = 304, IDC_LOOP = 306;
 const char kCannotOpen[] =
@@ -209,7 +206,7 @@ TEST(KvkvvDialog, LongPathsAreCutTo259Characters)
     Plugin p;
     ASSERT_EQ(p.Create(), S_OK);
     // A stream whose path fills all 260 bytes shows 259 characters.
-    MemoryStream* s = MemoryStream::Create(ReadBytes(Media("settings-unterminated.bin")));
+    MemoryStream* s = MemoryStream::Create(ReadFileBytes(Media("settings-unterminated.bin")));
     ASSERT_EQ(p.src->LoadSettings(s), S_OK);
     s->Release();
     std::string shown;

@@ -2,6 +2,7 @@
 // every case ends in a clean error, with no crash, no hang, no message box,
 // no write past the host's buffer and intact heaps.
 #include <gtest/gtest.h>
+#include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
@@ -10,11 +11,7 @@ using namespace kvvtest;
 
 namespace {
 
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
+::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const char kCannotOpen[] =
     "The named KVVF could not be opened. Please make sure that the file is not currently being used by another application.";
@@ -56,7 +53,7 @@ int GrabUntilFailure(Plugin& p, size_t room, int limit, HRESULT* failure, std::s
 TEST(KvkvvHostile, DamagedFiles)
 {
     // Mutations of the Python-made gray file (80 x 60, 12 frames).
-    const std::vector<uint8_t> good = ReadBytes(Media("gray.kvv"));
+    const std::vector<uint8_t> good = ReadFileBytes(Media("gray.kvv"));
     ASSERT_EQ(good.size(), 96u + 12 * 4800);
     struct Case {
         const char* what;
@@ -95,7 +92,7 @@ TEST(KvkvvHostile, DamagedFiles)
         Watchdog dog(20000, c.what);
         std::vector<uint8_t> bytes = good;
         c.mutate(bytes);
-        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
         Plugin p;
         ASSERT_EQ(p.Create(), S_OK);
         EXPECT_EQ(p.Load(path), S_OK);
@@ -127,7 +124,7 @@ TEST(KvkvvHostile, SettingsStreams)
     uint32_t seed = 12345;
     for (auto& b : noise) { seed = seed * 1103515245u + 12345u; b = static_cast<uint8_t>(seed >> 24); }
     std::vector<Case> cases = {
-        {"unterminated path", ReadBytes(Media("settings-unterminated.bin")), S_OK, Itf(222), kCannotOpen},
+        {"unterminated path", ReadFileBytes(Media("settings-unterminated.bin")), S_OK, Itf(222), kCannotOpen},
         {"noise", noise, S_OK, Itf(222), kCannotOpen},
         {"empty path", SettingsBytes("", 1), S_OK, Itf(208), nullptr},
         {"named pipe", SettingsBytes("\\\\.\\pipe\\kvvtest-hostile", 0), S_OK, Itf(222), kCannotOpen},

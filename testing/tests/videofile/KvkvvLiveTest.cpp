@@ -2,6 +2,7 @@
 // back, the end-of-stream message, looping, stopping from the message
 // handler, release while live video runs, and use of the file meanwhile.
 #include <gtest/gtest.h>
+#include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "TestWindow.h"
 
@@ -9,11 +10,7 @@ using namespace kvvtest;
 
 namespace {
 
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
+::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const UINT kStreamEnd = WM_USER + 1;
 
@@ -315,11 +312,11 @@ TEST(KvkvvLive, PeriodsOutsideTheRangeAreClamped)
     // A negative period is taken as 0: the frames follow one another and the
     // stream ends at once instead of waiting for weeks.
     Watchdog dog(20000, "clamped period");
-    std::vector<uint8_t> bytes = ReadBytes(Media("livegray.kvv"));
+    std::vector<uint8_t> bytes = ReadFileBytes(Media("livegray.kvv"));
     ASSERT_GT(bytes.size(), 96u);
     int32_t period = -5;
     memcpy(bytes.data() + 16, &period, 4);
-    ASSERT_TRUE(WriteBytes("videofile-media\\negative-period.kvv", bytes));
+    ASSERT_TRUE(WriteFileBytes("videofile-media\\negative-period.kvv", bytes));
     TestWindow w(160, 120);
     w.WatchMessage(kStreamEnd);
     Plugin p;
@@ -331,7 +328,7 @@ TEST(KvkvvLive, PeriodsOutsideTheRangeAreClamped)
     // A huge period: the first frame shows and a stop is still seen at once.
     period = 0x7fffffff;
     memcpy(bytes.data() + 16, &period, 4);
-    ASSERT_TRUE(WriteBytes("videofile-media\\huge-period.kvv", bytes));
+    ASSERT_TRUE(WriteFileBytes("videofile-media\\huge-period.kvv", bytes));
     ASSERT_EQ(p.Load("videofile-media\\huge-period.kvv"), S_OK);
     ASSERT_EQ(p.src->StartLiveVideo(w.Handle()), S_OK);
     TestWindow::Pump(100);

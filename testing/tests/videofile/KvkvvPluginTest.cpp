@@ -1,6 +1,7 @@
 // KvkvvPlugin through its registered DLL, driven in the host's call order:
 // registration, guards, results and texts, grabbing, looping, settings.
 #include <gtest/gtest.h>
+#include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
@@ -10,11 +11,7 @@ using namespace kvvtest;
 
 namespace {
 
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
+::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const char kSucceeded[] = "The operation succeeded.";
 const char kNotSupported[] = "The invoked method is not supported.";
@@ -461,7 +458,7 @@ TEST(KvkvvSettings, PythonWrittenStreamsLoadAndSaveBackIdentically)
 {
     // The stream written by the independent Python writer loads, and the
     // plug-in saves exactly the same bytes back.
-    auto blob = ReadBytes(Media("settings-gray-loop.bin"));
+    auto blob = ReadFileBytes(Media("settings-gray-loop.bin"));
     ASSERT_EQ(blob.size(), 368u);
     Plugin p;
     ASSERT_EQ(p.Create(), S_OK);
@@ -480,7 +477,7 @@ TEST(KvkvvSettings, PythonWrittenStreamsLoadAndSaveBackIdentically)
     // Another tag and version are accepted; the saved form has the plug-in's own.
     Plugin q;
     ASSERT_EQ(q.Create(), S_OK);
-    in = MemoryStream::Create(ReadBytes(Media("settings-rgb.bin")));
+    in = MemoryStream::Create(ReadFileBytes(Media("settings-rgb.bin")));
     ASSERT_EQ(q.src->LoadSettings(in), S_OK);
     in->Release();
     EXPECT_EQ(q.Save(), SettingsBytes("videofile-media\\rgb.kvv", 0));

@@ -132,7 +132,7 @@ TEST(KvvWriter, PeriodIsTheMeanOverTheFrameCount)
     EXPECT_GE(period * 3, 80 - 3);
     EXPECT_LT(period, outerMs / 2 - 5) << "divided by count - 1";
     ASSERT_EQ(w.Close(), 0);
-    auto bytes = ReadBytes(path);
+    auto bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 96u + 3 * 16);
     int32_t stored;
     memcpy(&stored, bytes.data() + 16, 4);
@@ -221,7 +221,7 @@ TEST(KvvWriter, ArgumentAndModeErrors)
     EXPECT_EQ(f.AddFrame(&empty), -16);
     EXPECT_EQ(f.AddFrame(gray.get()), 0);
     ASSERT_EQ(f.Close(), 0);
-    EXPECT_EQ(ReadBytes(path).size(), 96u + 64);
+    EXPECT_EQ(ReadFileBytes(path).size(), 96u + 64);
 
     // Read mode: writes refused.
     ASSERT_EQ(f.Open(path.c_str()), 0);
@@ -403,7 +403,7 @@ TEST(KvvReader, DamagedFilesFailCleanly)
         SCOPED_TRACE(c.what);
         Layout l = good;
         c.mutate(l);
-        ASSERT_TRUE(WriteBytes(path, l.bytes));
+        ASSERT_TRUE(WriteFileBytes(path, l.bytes));
         CKvvFile f;
         const int r = f.Open(path.c_str());
         EXPECT_EQ(r, -c.openCode);
@@ -437,7 +437,7 @@ TEST(KvvReader, OpenWhileOpenClosesFirstAndWriterGetsItsHeader)
     auto image = MakeImage(3, 4, 2);
     ASSERT_EQ(f.AddFrame(image.get()), 0);
     ASSERT_EQ(f.Open(Media("single.kvv").c_str()), 0);
-    auto bytes = ReadBytes(a);
+    auto bytes = ReadFileBytes(a);
     ASSERT_EQ(bytes.size(), 96u + 24);
     EXPECT_EQ(memcmp(bytes.data(), "KVV ", 4), 0);
     int32_t count;
@@ -455,7 +455,7 @@ TEST(KvvWriter, DestructionFinishesAWrittenFile)
         ASSERT_EQ(f.AddFrame(image.get()), 0);
         ASSERT_EQ(f.AddFrame(image.get()), 0);
     }
-    auto bytes = ReadBytes(path);
+    auto bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 96u + 2 * 36);
     EXPECT_EQ(memcmp(bytes.data(), "KVV ", 4), 0);
     int32_t fields[4];

@@ -9,6 +9,7 @@
 #include <vector>
 #include "PluginHost.h"
 #include "MemoryStream.h"
+#include "FileBytes.h"
 
 namespace kvvtest {
 
@@ -22,34 +23,10 @@ inline HRESULT Itf(unsigned id) { return static_cast<HRESULT>(0x80040000u + id);
 // Test media written by kvv_files.py make-media, relative to the test folder.
 inline std::string Media(const std::string& name) { return "videofile-media\\" + name; }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::vector<uint8_t> out;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(h, nullptr);
-    out.resize(size);
-    DWORD got = 0;
-    if (size) ReadFile(h, out.data(), size, &got, nullptr);
-    out.resize(got);
-    CloseHandle(h);
-    return out;
-}
-
-inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& data)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    BOOL ok = data.empty() || WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(h);
-    return ok && done == data.size();
-}
-
 // The frames of a raw media file (each frameSize bytes, bottom row first).
 inline std::vector<std::vector<uint8_t>> Frames(const std::string& rawName, size_t frameSize)
 {
-    std::vector<uint8_t> raw = ReadBytes(Media(rawName));
+    std::vector<uint8_t> raw = ReadFileBytes(Media(rawName));
     std::vector<std::vector<uint8_t>> out;
     for (size_t off = 0; frameSize && off + frameSize <= raw.size(); off += frameSize)
         out.emplace_back(raw.begin() + static_cast<std::ptrdiff_t>(off),
