@@ -18,17 +18,6 @@
 
 namespace {
 
-const std::string kData = "images_data\\";
-
-std::vector<uint8_t> Data(const char* name)
-{
-    std::vector<uint8_t> d = ReadFileBytes(kData + name);
-    EXPECT_FALSE(d.empty()) << name;
-    return d;
-}
-
-void PutLe32(std::vector<uint8_t>& d, size_t at, uint32_t v) { memcpy(&d[at], &v, 4); }
-
 // Fills an image of w x h with the pattern (bpp bytes a pixel).
 void Pattern(CcImage* img, int w, int h, int bpp)
 {

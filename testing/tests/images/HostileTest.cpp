@@ -12,32 +12,9 @@
 #include "Cc24BitRGBImage.h"
 #include "CcGrayImage256.h"
 #include "CcPropertyBag.h"
+#include "HeapCheck.h"
 #include "ImageTestUtil.h"
 #include "VectorStream.h"
-
-namespace {
-
-const std::string kData = "images_data\\";
-
-std::vector<uint8_t> Data(const char* name)
-{
-    std::vector<uint8_t> d = ReadFileBytes(kData + name);
-    EXPECT_FALSE(d.empty()) << name;
-    return d;
-}
-
-void PutLe32(std::vector<uint8_t>& d, size_t at, uint32_t v) { memcpy(&d[at], &v, 4); }
-
-bool HeapsValid()
-{
-    HANDLE heaps[64];
-    DWORD n = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < n && i < 64; ++i)
-        if (!HeapValidate(heaps[i], 0, nullptr)) return false;
-    return true;
-}
-
-}  // namespace
 
 TEST(Hostile, TruncatedAndMutatedBmpFiles)
 {

@@ -2,7 +2,9 @@
 // message-box capture through the library's hook.
 #pragma once
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,3 +81,17 @@ inline RefDib MakeRefDib(const uint8_t* rows, int w, int h, int bpp, const RGBQU
     return r;
 }
 
+
+// Fixture files and outputs of the image tests, relative to the test folder.
+const std::string kData = "images_data\\";
+
+// The bytes of a fixture file (expected to be there and not empty).
+inline std::vector<uint8_t> Data(const char* name)
+{
+    std::vector<uint8_t> d = ReadFileBytes(kData + name);
+    EXPECT_FALSE(d.empty()) << name;
+    return d;
+}
+
+// Stores v little-endian at byte at of d.
+inline void PutLe32(std::vector<uint8_t>& d, size_t at, uint32_t v) { std::memcpy(&d[at], &v, 4); }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string kData = "images_data\\";
-
 // Presses OK in the print dialog, the first dialog that appears.
 struct PrintDialogOk {
     ModalDriver driver{[](HWND dlg) { ModalDriver::PressButton(dlg, IDOK); }};

@@ -10,6 +10,7 @@
 #include "PluginHost.h"
 #include "MemoryStream.h"
 #include "FileBytes.h"
+#include "HeapCheck.h"
 
 namespace kvvtest {
 
@@ -125,15 +126,5 @@ private:
     HANDLE m_done = nullptr;
     HANDLE m_thread = nullptr;
 };
-
-// Every heap of the process passes HeapValidate.
-inline bool HeapsValid()
-{
-    HANDLE heaps[64];
-    DWORD n = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < n && i < 64; ++i)
-        if (!HeapValidate(heaps[i], 0, nullptr)) return false;
-    return true;
-}
 
 }  // namespace kvvtest
