@@ -94,4 +94,15 @@ std::string ExeDir()
     return p == std::string::npos ? std::string() : s.substr(0, p + 1);
 }
 
+HRESULT LibraryDocumentation(ITypeLib* lib, std::string* name, std::string* doc)
+{
+    BSTR n = nullptr, d = nullptr;
+    HRESULT hr = lib->GetDocumentation(-1, name ? &n : nullptr, doc ? &d : nullptr, nullptr, nullptr);
+    if (name) *name = Narrow(n);
+    if (doc) *doc = Narrow(d);
+    SysFreeString(n);
+    SysFreeString(d);
+    return hr;
+}
+
 }  // namespace host

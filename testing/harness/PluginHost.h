@@ -27,6 +27,10 @@ std::string Narrow(const Bstr& s);
 std::wstring Widen(const std::string& s);
 std::string GuidText(REFGUID g);
 
+// Name and help string of a type library (either pointer may be NULL);
+// the result of ITypeLib::GetDocumentation.
+HRESULT LibraryDocumentation(ITypeLib* lib, std::string* name, std::string* doc);
+
 // The text GetLastErrorText hands out now (it resets the kept text).
 std::string LastText(IUnknown* plugin);
 

@@ -35,12 +35,10 @@ TEST(DioRegistration, ClassIsRegisteredInTheCategoryWithItsTypeLibrary)
 
     ITypeLib* lib = nullptr;
     ASSERT_EQ(LoadRegTypeLib(LIBID_Kvdio, 1, 0, 0, &lib), S_OK);
-    BSTR name = nullptr, doc = nullptr;
-    ASSERT_EQ(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr), S_OK);
-    EXPECT_EQ(host::Narrow(name), "KVDIOPLUGINLib");
-    EXPECT_EQ(host::Narrow(doc), "KV-Sampleon Digital I/O Plugin V1.0");
-    SysFreeString(name);
-    SysFreeString(doc);
+    std::string name, doc;
+    ASSERT_EQ(host::LibraryDocumentation(lib, &name, &doc), S_OK);
+    EXPECT_EQ(name, "KVDIOPLUGINLib");
+    EXPECT_EQ(doc, "KV-Sampleon Digital I/O Plugin V1.0");
     ITypeInfo* info = nullptr;
     EXPECT_EQ(lib->GetTypeInfoOfGuid(CLSID_Kvdio, &info), S_OK);
     if (info) info->Release();

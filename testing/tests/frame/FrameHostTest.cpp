@@ -46,10 +46,9 @@ TEST(Registered, TypeLibraryLoadsByLibid)
 {
     ITypeLib* lib = nullptr;
     ASSERT_EQ(LoadRegTypeLib(LIBID_Test, 1, 0, 0, &lib), S_OK);
-    BSTR doc = nullptr;
-    ASSERT_EQ(lib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr), S_OK);
-    EXPECT_EQ(host::Narrow(doc), "KV-Test Device Manager Plugin V1.0");
-    SysFreeString(doc);
+    std::string doc;
+    ASSERT_EQ(host::LibraryDocumentation(lib, nullptr, &doc), S_OK);
+    EXPECT_EQ(doc, "KV-Test Device Manager Plugin V1.0");
     // The coclass's default interface comes from the host's library.
     ITypeInfo* info = nullptr;
     ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Test, &info), S_OK);

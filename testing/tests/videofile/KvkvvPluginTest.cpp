@@ -66,12 +66,10 @@ TEST(KvkvvRegistration, CategoryTypeLibraryProgIdsAndKeys)
 
     ITypeLib* lib = nullptr;
     ASSERT_EQ(LoadRegTypeLib(LIBID_Kvkvv, 1, 0, 0, &lib), S_OK);
-    BSTR name = nullptr, doc = nullptr;
-    ASSERT_EQ(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr), S_OK);
-    EXPECT_EQ(host::Narrow(name), "KVKVVPLUGINLib");
-    EXPECT_EQ(host::Narrow(doc), "KV-KVV Device Manager Plugin V1.0");
-    SysFreeString(name);
-    SysFreeString(doc);
+    std::string name, doc;
+    ASSERT_EQ(host::LibraryDocumentation(lib, &name, &doc), S_OK);
+    EXPECT_EQ(name, "KVKVVPLUGINLib");
+    EXPECT_EQ(doc, "KV-KVV Device Manager Plugin V1.0");
     ITypeInfo* info = nullptr;
     ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Kvkvv, &info), S_OK);
     TYPEATTR* attr = nullptr;
