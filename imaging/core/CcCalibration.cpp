@@ -14,6 +14,23 @@ const int kVersion1HeaderSize = 392;
 const int kMaxMapSide = 65535;
 const char kFilter[] = "Calibration Files(*.CAL)\0*.cal\0All Files (*.*)\0*.*\0";
 
+// The save (or open) dialog of calibration files, starting in C:\; chosen
+// (MAX_PATH) holds the preset file field and receives the chosen path.
+bool RunCalFileDialog(bool save, char* chosen)
+{
+    OPENFILENAMEA ofn;
+    std::memset(&ofn, 0, sizeof(ofn));
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = GetFocus();
+    ofn.lpstrFilter = kFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = chosen;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = "C:\\";
+    ofn.lpstrDefExt = "cal";
+    return save ? GetSaveFileNameA(&ofn) != FALSE : GetOpenFileNameA(&ofn) != FALSE;
+}
+
 bool ReadAll(HANDLE file, void* buffer, DWORD size)
 {
     DWORD got = 0;
@@ -198,17 +215,7 @@ int CcCalibration::SaveToFile(const char* path)
             std::snprintf(chosen, sizeof(chosen), "%.*s.cal", MAX_PATH - 5, m_name);
         else
             std::strcpy(chosen, "*.cal");
-        OPENFILENAMEA ofn;
-        std::memset(&ofn, 0, sizeof(ofn));
-        ofn.lStructSize = sizeof(ofn);
-        ofn.hwndOwner = GetFocus();
-        ofn.lpstrFilter = kFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = chosen;
-        ofn.nMaxFile = MAX_PATH;
-        ofn.lpstrInitialDir = "C:\\";
-        ofn.lpstrDefExt = "cal";
-        if (!GetSaveFileNameA(&ofn)) return CC_ERROR;
+        if (!RunCalFileDialog(true, chosen)) return CC_ERROR;
         path = chosen;
     }
 
@@ -239,17 +246,7 @@ int CcCalibration::LoadFromFile(const char* path)
     char chosen[MAX_PATH];
     if (!path) {
         std::strcpy(chosen, "*.cal");
-        OPENFILENAMEA ofn;
-        std::memset(&ofn, 0, sizeof(ofn));
-        ofn.lStructSize = sizeof(ofn);
-        ofn.hwndOwner = GetFocus();
-        ofn.lpstrFilter = kFilter;
-        ofn.nFilterIndex = 1;
-        ofn.lpstrFile = chosen;
-        ofn.nMaxFile = MAX_PATH;
-        ofn.lpstrInitialDir = "C:\\";
-        ofn.lpstrDefExt = "cal";
-        if (!GetOpenFileNameA(&ofn)) return CC_ERROR;
+        if (!RunCalFileDialog(false, chosen)) return CC_ERROR;
         path = chosen;
     }
 
