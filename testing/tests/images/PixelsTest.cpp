@@ -410,6 +410,31 @@ TEST(HslImage, ColouringPaintsThePlane)
     EXPECT_EQ(80.0f, *h.GetPixel(1, 0));
 }
 
+namespace {
+
+// The clipboard's bitmap (its description in *info) read back bottom-up as
+// w x h 32-bit pixels.
+void ReadClipboardBitmap(HWND win, int w, int h, std::vector<uint32_t>* px, BITMAP* info)
+{
+    ASSERT_TRUE(OpenClipboard(win));
+    HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(nullptr, bmp);
+    GetObject(bmp, sizeof(*info), info);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    px->assign(static_cast<size_t>(w) * h, 0);
+    HDC dc = GetDC(win);
+    ASSERT_EQ(h, GetDIBits(dc, bmp, 0, h, px->data(), &bi, DIB_RGB_COLORS));
+    ReleaseDC(win, dc);
+    CloseClipboard();
+}
+
+}  // namespace
+
 TEST(Clipboard, GrayAreaWithOverlay)
 {
     TestWindow win(50, 40);
@@ -422,24 +447,11 @@ TEST(Clipboard, GrayAreaWithOverlay)
     g.GetOverlayBits()[12 + 49 * 45] = 13;  // red, top-left of the area
     RECT area = {10, 50, 30, 20};           // columns 10..29, rows 20..49
     ASSERT_EQ(CC_OK, g.CopyToClipboard(win.Handle(), 100, &area));
-    ASSERT_TRUE(OpenClipboard(win.Handle()));
-    HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    ASSERT_NE(nullptr, bmp);
     BITMAP info;
-    GetObject(bmp, sizeof(info), &info);
+    std::vector<uint32_t> px;  // bottom-up: row 0 is image row 20
+    ASSERT_NO_FATAL_FAILURE(ReadClipboardBitmap(win.Handle(), 20, 30, &px, &info));
     EXPECT_EQ(20, info.bmWidth);
     EXPECT_EQ(30, info.bmHeight);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = 40;
-    bi.bmiHeader.biWidth = 20;
-    bi.bmiHeader.biHeight = 30;  // bottom-up: row 0 is image row 20
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    std::vector<uint32_t> px(20 * 30);
-    HDC dc = GetDC(win.Handle());
-    ASSERT_EQ(30, GetDIBits(dc, bmp, 0, 30, px.data(), &bi, DIB_RGB_COLORS));
-    ReleaseDC(win.Handle(), dc);
-    CloseClipboard();
     for (int r = 0; r < 30; ++r)
         for (int x = 0; x < 20; ++x) {
             int v = p[(r + 20) * 45 + x + 10];
@@ -461,20 +473,9 @@ TEST(Clipboard, RgbWholeImage)
     unsigned char* p = static_cast<unsigned char*>(c.GetBits());
     for (int i = 0; i < 35 * 3; ++i) p[i] = BYTE(i * 2);
     ASSERT_EQ(CC_OK, c.CopyToClipboard(win.Handle(), 0, nullptr));
-    ASSERT_TRUE(OpenClipboard(win.Handle()));
-    HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    ASSERT_NE(nullptr, bmp);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = 40;
-    bi.bmiHeader.biWidth = 7;
-    bi.bmiHeader.biHeight = 5;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    std::vector<uint32_t> px(35);
-    HDC dc = GetDC(win.Handle());
-    ASSERT_EQ(5, GetDIBits(dc, bmp, 0, 5, px.data(), &bi, DIB_RGB_COLORS));
-    ReleaseDC(win.Handle(), dc);
-    CloseClipboard();
+    BITMAP info;
+    std::vector<uint32_t> px;
+    ASSERT_NO_FATAL_FAILURE(ReadClipboardBitmap(win.Handle(), 7, 5, &px, &info));
     for (int i = 0; i < 35; ++i)
         ASSERT_EQ((uint32_t(p[i * 3 + 2]) << 16) | (uint32_t(p[i * 3 + 1]) << 8) | p[i * 3], px[i] & 0xFFFFFF) << i;
 }
