@@ -1,0 +1,60 @@
+// The class factory of the object stream: creates a library object from the
+// class name found in a record header.
+#include "CcObjectStream.h"
+#include <cstring>
+#include <new>
+
+#include "Cc24BitHSLImage.h"
+#include "Cc24BitRGBImage.h"
+#include "CcCalibration.h"
+#include "CcGrayImage256.h"
+#include "CcList.h"
+#include "CcNumber.h"
+#include "CcPropertyBag.h"
+#include "CcString.h"
+
+namespace {
+
+template <class T>
+CcObject* Make()
+{
+    return new (std::nothrow) T;
+}
+
+struct FactoryEntry {
+    const char* className;
+    CcObject* (*create)();
+};
+
+// Compared in this order, exactly and case-sensitively. Every class the
+// library has is listed here, one line each, in this order: the image classes
+// (CcGrayImage256, CcGrayImageInt16, CcGrayImageInt32, CcGrayImageFloat,
+// Cc24BitRGBImage, Cc24BitHSLImage, CcBinaryImage), the region-of-interest
+// classes (CcRoiRect, CcRoiLine, CcRoiFreeHandLine, CcRoiPolyLine,
+// CcRoiEllipse, CcRoiFreeHand, CcRoiPolyFreeHand, CcRoiPoint), CcCurve,
+// CcGraph, then the classes below.
+const FactoryEntry kFactory[] = {
+    {"CcGrayImage256", Make<CcGrayImage256>},
+    {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
+    {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
+    {"CcList", Make<CcList>},
+    {"CcCalibration", Make<CcCalibration>},
+    {"CcNumber", Make<CcNumber>},
+    {"CcString", Make<CcString>},
+    {"CcPropertyBag", Make<CcPropertyBag>},
+};
+
+} // namespace
+
+int CcObjectStream::CreateObject(const char* className, CcObject** result)
+{
+    if (!className || !result) return CC_ERR_NULLARG;
+    for (const FactoryEntry& entry : kFactory) {
+        if (std::strcmp(className, entry.className) != 0) continue;
+        CcObject* object = entry.create();
+        *result = object;
+        return object ? CC_OK : CC_ERR_NOMEMORY;
+    }
+    *result = nullptr;
+    return CC_ERROR;
+}

@@ -1,0 +1,436 @@
+#include "Cc24BitRGBImage.h"
+#include "Cc24BitDib.h"
+#include "DibHelpers.h"
+#include "CcMessageBox.h"
+#include "CcObjectStream.h"
+#include "ImageFileDialog.h"
+#include <cmath>
+#include <cstring>
+
+char Cc24BitRGBImage::s_loadDirectory[MAX_PATH] = "C:\\NONE.bmp";
+char Cc24BitRGBImage::s_saveDirectory[MAX_PATH] = "C:\\NONE.bmp";
+
+namespace {
+
+// The filter is kept as one text with '%' between its parts; every '%'
+// becomes a NUL, which gives the pairs ending in an empty pair.
+void MakeFilter(char* out, int size)
+{
+    CopyBounded(out, size, "Bitmap Files(*.BMP)%*.bmp%All Files (*.*)%*.*%%%");
+    for (char* p = out; *p; ++p)
+        if (*p == '%') *p = 0;
+}
+
+int Clamp255(float v)
+{
+    if (v < 0.0f) return 0;
+    if (v > 255.0f) return 255;
+    return static_cast<int>(v);
+}
+
+int ClampInt(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+}  // namespace
+
+Cc24BitRGBImage::Cc24BitRGBImage() { m_pixelType = CC_PIXEL_RGB24; }
+
+Cc24BitRGBImage::~Cc24BitRGBImage() { FreeBackup(); }
+
+int Cc24BitRGBImage::GetClassName(char* buffer, int length)
+{
+    return CopyClassName("Cc24BitRGBImage", buffer, length);
+}
+
+void Cc24BitRGBImage::ReleasePixels()
+{
+    // A colouring backup belongs to the pixel block it was taken from.
+    FreeBackup();
+    ReleaseDib();
+}
+
+// ---------------------------------------------------------------------------
+// Channels and pixels.
+
+int Cc24BitRGBImage::SetActiveChannel(int channel)
+{
+    if (channel < CC_CHANNEL_LUMINANCE || channel > CC_CHANNEL_BLUE) return CC_ERROR;
+    m_activeChannel = channel;
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::GetActiveChannel() { return m_activeChannel; }
+
+float Cc24BitRGBImage::ChannelValue(int index) const
+{
+    const unsigned char* p = m_bits + static_cast<size_t>(index) * 3;
+    switch (m_activeChannel) {
+    case CC_CHANNEL_LUMINANCE:
+        return static_cast<float>(0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]);
+    case CC_CHANNEL_RED: return p[2];
+    case CC_CHANNEL_GREEN: return p[1];
+    case CC_CHANNEL_BLUE: return p[0];
+    default: return -1.0f;
+    }
+}
+
+float* Cc24BitRGBImage::GetPixel(int x, int y)
+{
+    if (!HasPixels() || x < 0 || x >= m_width || y < 0 || y >= m_height) {
+        m_pixelResult = -1.0f;
+        m_pixelIndex = -1;
+        return &m_pixelResult;
+    }
+    m_pixelIndex = y * m_width + x;
+    if (m_pixelSource == 1)
+        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
+    else
+        m_pixelResult = ChannelValue(m_pixelIndex);
+    return &m_pixelResult;
+}
+
+float* Cc24BitRGBImage::GetPixelInterpolated(float x, float y)
+{
+    float fx0 = std::floor(x), fx1 = std::ceil(x), fy0 = std::floor(y), fy1 = std::ceil(y);
+    if (!(HasPixels() && fx0 >= 0.0f && fx1 < static_cast<float>(m_width) && fy0 >= 0.0f &&
+          fy1 < static_cast<float>(m_height))) {
+        m_pixelResult = -1.0f;
+        m_pixelIndex = -1;
+        return &m_pixelResult;
+    }
+    int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+    int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
+    m_pixelIndex = y0 * m_width + x0;
+    if (m_pixelSource == 1) {
+        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
+        return &m_pixelResult;
+    }
+    float q00 = ChannelValue(y0 * m_width + x0), q10 = ChannelValue(y0 * m_width + x1);
+    float q01 = ChannelValue(y1 * m_width + x0), q11 = ChannelValue(y1 * m_width + x1);
+    float top = q00, bottom = q01;
+    if (x0 != x1) {
+        float fx = (fx1 - x) / (fx1 - fx0);
+        top = fx * q00 + (1.0f - fx) * q10;
+        bottom = fx * q01 + (1.0f - fx) * q11;
+    }
+    if (y0 != y1) {
+        float fy = (fy1 - y) / (fy1 - fy0);
+        m_pixelResult = fy * top + (1.0f - fy) * bottom;
+    } else {
+        m_pixelResult = top;
+    }
+    return &m_pixelResult;
+}
+
+void Cc24BitRGBImage::SetPixel(float value)
+{
+    if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
+    BYTE v = static_cast<BYTE>(static_cast<long long>(value) & 0xFF);
+    if (m_pixelSource == 1) {
+        if (m_overlayBits) m_overlayBits[m_pixelIndex] = v;
+        return;
+    }
+    if (!m_bits) return;
+    unsigned char* p = m_bits + static_cast<size_t>(m_pixelIndex) * 3;
+    switch (m_activeChannel) {
+    case CC_CHANNEL_RED: p[2] = v; break;
+    case CC_CHANNEL_GREEN: p[1] = v; break;
+    case CC_CHANNEL_BLUE: p[0] = v; break;
+    case CC_CHANNEL_LUMINANCE: {
+        float delta = value - ChannelValue(m_pixelIndex);
+        for (int i = 0; i < 3; ++i) p[i] = static_cast<unsigned char>(Clamp255(p[i] + delta));
+        break;
+    }
+    default: break;
+    }
+}
+
+float Cc24BitRGBImage::GetMinValue() { return 0.0f; }
+float Cc24BitRGBImage::GetMaxValue() { return 255.0f; }
+int Cc24BitRGBImage::GetBytesPerPixel() { return 3; }
+int Cc24BitRGBImage::SetAutoScale(int) { return CC_OK; }
+int Cc24BitRGBImage::GetAutoScale() { return 1; }
+int Cc24BitRGBImage::GetLut(int, int, float*) { return CC_ERROR; }
+int Cc24BitRGBImage::SetLut(int, int, const float*) { return CC_ERROR; }
+CcImage* Cc24BitRGBImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// Colouring.
+
+void Cc24BitRGBImage::FreeBackup()
+{
+    if (m_backupHandle) {
+        GlobalUnlock(m_backupHandle);
+        GlobalFree(m_backupHandle);
+    }
+    m_backupHandle = nullptr;
+    m_backupBits = nullptr;
+    m_backupSize = 0;
+    m_backupFlag = 0;
+}
+
+void Cc24BitRGBImage::RestoreBackup()
+{
+    if (m_backupFlag != 1 || !m_backupBits || !m_bits) return;
+    size_t size = static_cast<size_t>(m_width) * m_height * 3;
+    if (size != m_backupSize) {
+        FreeBackup();
+        return;
+    }
+    std::memcpy(m_bits, m_backupBits, size);
+}
+
+int Cc24BitRGBImage::BeginColorize(int, int)
+{
+    FreeBackup();
+    if (!HasPixels()) return CC_ERROR;
+    size_t size = static_cast<size_t>(m_width) * m_height * 3;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    unsigned char* p = h ? static_cast<unsigned char*>(GlobalLock(h)) : nullptr;
+    if (!p) {
+        if (h) GlobalFree(h);
+        return CC_ERROR;
+    }
+    std::memcpy(p, m_bits, size);
+    m_backupHandle = h;
+    m_backupBits = p;
+    m_backupSize = size;
+    m_backupFlag = 1;
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::ColorizeRange(HWND window, float low, float high, int red, int green, int blue)
+{
+    if (low > high) return CC_OK;
+    RestoreBackup();
+    if (m_activeChannel < CC_CHANNEL_LUMINANCE || m_activeChannel > CC_CHANNEL_BLUE) return CC_ERROR;
+    if (HasPixels()) {
+        int lo8 = Clamp255(low), hi8 = Clamp255(high);
+        int n = m_width * m_height;
+        for (int i = 0; i < n; ++i) {
+            unsigned char* p = m_bits + static_cast<size_t>(i) * 3;
+            bool paint;
+            if (m_activeChannel == CC_CHANNEL_LUMINANCE) {
+                float v = ChannelValue(i);
+                paint = low <= v && v <= high;
+            } else {
+                int v = static_cast<int>(ChannelValue(i));
+                paint = lo8 <= v && v <= hi8;
+            }
+            if (paint) {
+                p[2] = static_cast<unsigned char>(red);
+                p[1] = static_cast<unsigned char>(green);
+                p[0] = static_cast<unsigned char>(blue);
+            }
+        }
+    }
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::ColorizeRanges(HWND window, ColorRange* ranges, int count)
+{
+    if (!ranges) return CC_ERROR;
+    for (int r = 0; r < count; ++r)
+        if (ranges[r].low > ranges[r].high) return CC_OK;
+    RestoreBackup();
+    if (m_activeChannel < CC_CHANNEL_LUMINANCE || m_activeChannel > CC_CHANNEL_BLUE) return CC_ERROR;
+    if (HasPixels()) {
+        int n = m_width * m_height;
+        for (int i = 0; i < n; ++i) {
+            unsigned char* p = m_bits + static_cast<size_t>(i) * 3;
+            float lum = m_activeChannel == CC_CHANNEL_LUMINANCE ? ChannelValue(i) : 0.0f;
+            for (int r = 0; r < count; ++r) {
+                float v = m_activeChannel == CC_CHANNEL_LUMINANCE ? lum : ChannelValue(i);
+                if (ranges[r].low <= v && v <= ranges[r].high) {
+                    p[2] = static_cast<unsigned char>(ranges[r].red);
+                    p[1] = static_cast<unsigned char>(ranges[r].green);
+                    p[0] = static_cast<unsigned char>(ranges[r].blue);
+                }
+            }
+        }
+    }
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::ColorizeBox(HWND window, int lo0, int hi0, int lo1, int hi1, int lo2, int hi2,
+                                 int red, int green, int blue)
+{
+    if (lo0 >= hi0 || lo1 >= hi1 || lo2 >= hi2) return CC_ERROR;
+    RestoreBackup();
+    lo0 = lo0 < 0 ? 0 : lo0; lo1 = lo1 < 0 ? 0 : lo1; lo2 = lo2 < 0 ? 0 : lo2;
+    hi0 = hi0 > 255 ? 255 : hi0; hi1 = hi1 > 255 ? 255 : hi1; hi2 = hi2 > 255 ? 255 : hi2;
+    red = ClampInt(red); green = ClampInt(green); blue = ClampInt(blue);
+    if (HasPixels()) {
+        int n = m_width * m_height;
+        for (int i = 0; i < n; ++i) {
+            unsigned char* p = m_bits + static_cast<size_t>(i) * 3;
+            if (lo0 <= p[2] && p[2] <= hi0 && lo1 <= p[1] && p[1] <= hi1 && lo2 <= p[0] && p[0] <= hi2) {
+                p[2] = static_cast<unsigned char>(red);
+                p[1] = static_cast<unsigned char>(green);
+                p[0] = static_cast<unsigned char>(blue);
+            }
+        }
+    }
+    if (window) InvalidateRect(window, nullptr, TRUE);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::EndColorize()
+{
+    if (!m_backupHandle) return CC_OK;
+    RestoreBackup();
+    FreeBackup();
+    return CC_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing, printing, clipboard: the DIB's own colours, no palette.
+
+int Cc24BitRGBImage::DrawToWindow(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !window) return CC_OK;
+    HDC dc = GetDC(window);
+    if (!dc) return CC_OK;
+    RECT r;
+    GetClientRect(window, &r);
+    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
+                 zoom);
+    ReleaseDC(window, dc);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::DrawToDC(HDC dc, HWND sizing, int, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !dc) return CC_OK;
+    RECT r = {0, 0, 0, 0};
+    if (sizing) GetClientRect(sizing, &r);
+    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll,
+                 zoom);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::DrawInRect(HDC dc, RECT* dest, int, int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!HasPixels() || !dc || !dest) return CC_OK;
+    DrawDibInRect(dc, dest, DibInfo(), m_bits, DIB_RGB_COLORS, mode, xScroll, yScroll, zoom);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+{
+    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
+}
+
+int Cc24BitRGBImage::CopyToClipboard(HWND window, int, RECT* area)
+{
+    if (!HasPixels()) return CC_ERROR;
+    return CopyDibToClipboard(window, area, DibInfo(), m_bits, DIB_RGB_COLORS, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Blank images and files.
+
+int Cc24BitRGBImage::CreateBlank(int height, int width, int fill, const char* name)
+{
+    char safeName[CC_NAME_SIZE];
+    CopyBounded(safeName, CC_NAME_SIZE, name);
+    if (HasPixels() && height == m_height && width == m_width) {
+        std::memset(m_bits, fill & 0xFF, static_cast<size_t>(height) * width * 3);
+        SetName(safeName);
+        return CC_OK;
+    }
+    HGLOBAL handle = nullptr;
+    BITMAPINFOHEADER* dib = nullptr;
+    if (Blank24BitDibSize(height, width)) {
+        ReleasePixels();
+        dib = static_cast<BITMAPINFOHEADER*>(CreateBlankDib24(height, width, fill & 0xFF, &handle));
+    }
+    if (!dib) {
+        CcMessageBox(nullptr, "Could not make Blank DIB", "Error", MB_OK | MB_ICONWARNING);
+        return CC_ERROR;
+    }
+    SetName(safeName);
+    AdoptDib(handle, dib);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::LoadBmp(const char* path)
+{
+    char chosen[MAX_PATH] = "*.bmp";
+    char title[512] = "";
+    if (!path) {
+        char filter[128];
+        MakeFilter(filter, sizeof(filter));
+        if (!RunBmpFileDialog(false, filter, s_loadDirectory, chosen, title, sizeof(title)))
+            return CC_ERROR;
+        path = chosen;
+    } else {
+        FileTitle(path, title, sizeof(title));
+    }
+    DirectoryWithoutDrive(path, s_loadDirectory, MAX_PATH);
+
+    ReleasePixels();
+    HGLOBAL handle = nullptr;
+    BITMAPINFOHEADER* dib = static_cast<BITMAPINFOHEADER*>(LoadDib24(path, &handle));
+    if (!dib) {
+        CcMessageBox(nullptr, "Could not open DIB file", "Error", MB_OK | MB_ICONWARNING);
+        return CC_ERROR;
+    }
+    if (DibNumColors(dib) != 0) {
+        CcMessageBox(GetFocus(), "This type of Object only handles 24Bit RBG Color BitMaps", "Error",
+                     MB_OK);
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        return CC_ERROR;
+    }
+    char* dot = std::strchr(title, '.');
+    if (dot) *dot = 0;
+    char name[CC_NAME_SIZE];
+    CopyBounded(name, CC_NAME_SIZE, title);
+    SetName(name);
+    AdoptDib(handle, dib);
+    return CC_OK;
+}
+
+int Cc24BitRGBImage::SaveBmp(const char* path)
+{
+    if (!HasPixels()) {
+        CcMessageBox(nullptr, "No Image to save", "Error", MB_OK);
+        return CC_ERROR;
+    }
+    char chosen[MAX_PATH] = "*.bmp";
+    if (!path) {
+        char filter[128];
+        MakeFilter(filter, sizeof(filter));
+        if (!RunBmpFileDialog(true, filter, s_saveDirectory, chosen, nullptr, 0)) return CC_ERROR;
+        path = chosen;
+        DirectoryWithoutDrive(path, s_saveDirectory, MAX_PATH);
+    }
+    return SaveDib24(m_dib, path) == CC_OK ? CC_OK : CC_ERROR;
+}
+
+// ---------------------------------------------------------------------------
+// Object stream body.
+
+int Cc24BitRGBImage::WriteTo(CcObjectStream* stream)
+{
+    if (!stream || !HasPixels()) return CC_ERROR;
+    if (Write24BitBody(stream, "Cc24BitRGBImage_Size", "Cc24BitRGBImage_Data", m_dib, m_height,
+                       m_width) < 0)
+        return CC_ERROR;
+    return CcImage::WriteTo(stream);
+}
+
+int Cc24BitRGBImage::ReadFrom(CcObjectStream* stream)
+{
+    if (!stream) return CC_ERROR;
+    ReleasePixels();
+    HGLOBAL handle = nullptr;
+    int code = CC_ERROR;
+    BITMAPINFOHEADER* dib =
+        Read24BitBody(stream, "Cc24BitRGBImage_Size", "Cc24BitRGBImage_Data", &handle, &code);
+    if (!dib) return CC_ERROR;
+    AdoptDib(handle, dib);
+    return CcImage::ReadFrom(stream);
+}

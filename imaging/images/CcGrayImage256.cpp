@@ -1,0 +1,621 @@
+#include "CcGrayImage256.h"
+#include "DibHelpers.h"
+#include "CcMessageBox.h"
+#include "CcObjectStream.h"
+#include "CcPropertyBag.h"
+#include "ImageFileDialog.h"
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+char CcGrayImage256::s_lastLoaded[MAX_PATH] = "C:\\NONE.bmp";
+char CcGrayImage256::s_lastSaved[MAX_PATH] = "C:\\NONE.bmp";
+
+namespace {
+
+const char kBmpFilter[] = "Bitmap Files(*.BMP)\0*.bmp\0All Files (*.*)\0*.*\0\0";
+const int kTableBytes = 1024;
+
+bool IsPaletteId(int id) { return id >= CC_PALETTE_DIB && id <= CC_PALETTE_GRAY64; }
+
+// clamp(y) of the display tables.
+int ClampLevel(float y)
+{
+    if (y > 255.0f) return 255;
+    if (y >= 0.0f) return static_cast<int>(y);
+    return 0;
+}
+
+// Sizes a blank 8-bit image may have: positive, 16-bit, and a block that fits.
+bool BlankSizeOk(int height, int width)
+{
+    if (height <= 0 || width <= 0 || height > 0xFFFF || width > 0xFFFF) return false;
+    return static_cast<long long>(height) * width + 1064 <= INT_MAX;
+}
+
+}  // namespace
+
+CcGrayImage256::CcGrayImage256()
+{
+    m_pixelType = CC_PIXEL_GRAY8;
+    std::memset(m_palettes, 0, sizeof(m_palettes));
+    std::memset(m_printSaved, 0, sizeof(m_printSaved));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            m_lutRgb[c][i][0] = static_cast<float>(i);
+            m_lutRgb[c][i][1] = static_cast<float>(i);
+        }
+    for (int i = 0; i < 256; ++i) m_lut256[i][0] = m_lut256[i][1] = static_cast<float>(i);
+    for (int i = 0; i < 128; ++i) m_lut128[i][0] = m_lut128[i][1] = static_cast<float>(2 * i);
+    for (int i = 0; i < 64; ++i) m_lut64[i][0] = m_lut64[i][1] = static_cast<float>(4 * i);
+}
+
+CcGrayImage256::~CcGrayImage256()
+{
+    // The pixel block itself is the base class's to free.
+    FreePalettes();
+}
+
+int CcGrayImage256::GetClassName(char* buffer, int length)
+{
+    return CopyClassName("CcGrayImage256", buffer, length);
+}
+
+void* CcGrayImage256::GetBits() { return m_bits; }
+
+const void* CcGrayImage256::GetDisplayTable(int paletteId) const
+{
+    int id = paletteId & 0xFFFF;
+    if (!IsPaletteId(id)) return nullptr;
+    return m_palettes[id - CC_PALETTE_DIB].table;
+}
+
+// ---------------------------------------------------------------------------
+// Palettes and display tables.
+
+void CcGrayImage256::FreePalettes()
+{
+    for (Palette& p : m_palettes) {
+        if (p.handle) {
+            GlobalUnlock(p.handle);
+            GlobalFree(p.handle);
+        }
+        if (p.palette) DeleteObject(p.palette);
+        p.handle = nullptr;
+        p.table = nullptr;
+        p.palette = nullptr;
+    }
+}
+
+int CcGrayImage256::BuildPalettes()
+{
+    FreePalettes();
+    if (!HasPixels()) return CC_ERROR;
+    int result = CC_OK;
+    for (int kind = 0; kind < 5; ++kind) {
+        Palette& p = m_palettes[kind];
+        p.palette = CreateDisplayPalette(m_dib, &p.handle, &p.table, kind);
+        if (!p.palette) result = CC_ERROR;
+    }
+    return result;
+}
+
+void CcGrayImage256::ReleasePixels()
+{
+    FreePalettes();
+    ReleaseDib();
+    m_numColors = 0;
+    m_colorTableSize = 0;
+}
+
+void CcGrayImage256::TakeDib(HGLOBAL handle, BITMAPINFOHEADER* dib)
+{
+    AdoptDib(handle, dib);
+    m_numColors = 256;
+    m_colorTableSize = kTableBytes;
+    BuildPalettes();
+}
+
+UINT CcGrayImage256::SelectDrawPalette(HDC dc, int paletteId, HPALETTE* previous)
+{
+    int id = paletteId & 0xFFFF;
+    *previous = nullptr;
+    UINT use = DIB_RGB_COLORS;
+    if (IsPaletteId(id)) {
+        Palette& p = m_palettes[id - CC_PALETTE_DIB];
+        if (p.palette) *previous = SelectPalette(dc, p.palette, FALSE);
+        if (p.table && m_colors) std::memcpy(m_colors, p.table, static_cast<size_t>(m_colorTableSize));
+        use = id <= CC_PALETTE_RGB ? DIB_RGB_COLORS : DIB_PAL_COLORS;
+    }
+    if (!*previous) CcMessageBox(nullptr, "Returned NULL from SelectPalette", "ERROR", MB_OK);
+    RealizePalette(dc);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    return use;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+int CcGrayImage256::DrawInRect(HDC dc, RECT* dest, int paletteId, int mode, int xScroll, int yScroll,
+                               int zoom)
+{
+    if (!dc) return CC_ERROR;
+    if (!HasPixels() || !dest) return CC_OK;
+    HPALETTE previous = nullptr;
+    UINT use = SelectDrawPalette(dc, paletteId, &previous);
+    DrawDibInRect(dc, dest, DibInfo(), m_bits, use, mode, xScroll, yScroll, zoom);
+    if (previous) SelectPalette(dc, previous, FALSE);
+    return CC_OK;
+}
+
+int CcGrayImage256::DrawToDC(HDC dc, HWND sizing, int paletteId, int mode, int xScroll, int yScroll,
+                             int zoom)
+{
+    if (!dc) return CC_ERROR;
+    if (!HasPixels()) return CC_OK;
+    RECT r = {0, 0, 0, 0};
+    if (sizing) GetClientRect(sizing, &r);
+    HPALETTE previous = nullptr;
+    UINT use = SelectDrawPalette(dc, paletteId, &previous);
+    DrawDibSized(dc, r.right, r.bottom, DibInfo(), m_bits, use, mode, xScroll, yScroll, zoom);
+    if (previous) SelectPalette(dc, previous, FALSE);
+    return CC_OK;
+}
+
+int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll,
+                                 int zoom)
+{
+    if (!HasPixels() || !window) return CC_OK;
+    HDC dc = GetDC(window);
+    if (!dc) return CC_ERROR;
+    int result = DrawToDC(dc, window, paletteId, mode, xScroll, yScroll, zoom);
+    ReleaseDC(window, dc);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Printing: through palette 101, with the colours of the chosen palette.
+
+int CcGrayImage256::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+{
+    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
+}
+
+int CcGrayImage256::PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous)
+{
+    *use = DIB_RGB_COLORS;
+    *previous = nullptr;
+    int id = paletteId & 0xFFFF;
+    if (!IsPaletteId(id)) return CC_ERROR;
+    RGBQUAD* rgb = static_cast<RGBQUAD*>(m_palettes[1].table);
+    if (!rgb) return CC_ERROR;
+    std::memcpy(m_printSaved, rgb, sizeof(m_printSaved));
+    if (id == CC_PALETTE_DIB) {
+        if (m_palettes[0].table) std::memcpy(rgb, m_palettes[0].table, kTableBytes);
+    } else if (id >= CC_PALETTE_GRAY256) {
+        const WORD* t = static_cast<const WORD*>(m_palettes[id - CC_PALETTE_DIB].table);
+        int factor = id == CC_PALETTE_GRAY256 ? 1 : (id == CC_PALETTE_GRAY128 ? 2 : 4);
+        for (int v = 0; v < 256; ++v) {
+            int g = t ? t[v] * factor : v;
+            if (g > 255) g = 255;
+            BYTE b = static_cast<BYTE>(g);
+            rgb[v].rgbRed = rgb[v].rgbGreen = rgb[v].rgbBlue = b;
+            rgb[v].rgbReserved = 0;
+        }
+    }
+    if (m_palettes[1].palette) *previous = SelectPalette(printer, m_palettes[1].palette, FALSE);
+    std::memcpy(m_colors, rgb, kTableBytes);
+    if (!*previous) CcMessageBox(nullptr, "Returned NULL from SelectPalette", "ERROR", MB_OK);
+    RealizePalette(printer);
+    return CC_OK;
+}
+
+void CcGrayImage256::RestorePrintColours(HDC printer, HPALETTE previous)
+{
+    if (m_palettes[1].table) std::memcpy(m_palettes[1].table, m_printSaved, kTableBytes);
+    if (previous) SelectPalette(printer, previous, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard.
+
+int CcGrayImage256::CopyToClipboard(HWND window, int paletteId, RECT* area)
+{
+    if (!HasPixels()) return CC_ERROR;
+    int id = paletteId & 0xFFFF;
+    int index = 1;
+    UINT use = DIB_RGB_COLORS;
+    if (id == CC_PALETTE_DIB) {
+        index = 0;
+    } else if (id >= CC_PALETTE_GRAY256 && id <= CC_PALETTE_GRAY64) {
+        index = id - CC_PALETTE_DIB;
+        use = DIB_PAL_COLORS;
+    }
+    Palette& p = m_palettes[index];
+    if (p.table) std::memcpy(m_colors, p.table, static_cast<size_t>(m_colorTableSize));
+    return CopyDibToClipboard(window, area, DibInfo(), m_bits, use, p.palette);
+}
+
+// ---------------------------------------------------------------------------
+// Lookup tables.
+
+int CcGrayImage256::GetLut(int paletteId, int channel, float* pairs)
+{
+    if (!pairs) return CC_ERROR;
+    if (paletteId == CC_PALETTE_RGB && channel >= 1 && channel <= 3) {
+        std::memcpy(pairs, m_lutRgb[channel - 1], sizeof(m_lutRgb[0]));
+        return CC_OK;
+    }
+    if (channel != 0) return CC_ERROR;
+    switch (paletteId) {
+    case CC_PALETTE_GRAY256: std::memcpy(pairs, m_lut256, sizeof(m_lut256)); return CC_OK;
+    case CC_PALETTE_GRAY128: std::memcpy(pairs, m_lut128, sizeof(m_lut128)); return CC_OK;
+    case CC_PALETTE_GRAY64: std::memcpy(pairs, m_lut64, sizeof(m_lut64)); return CC_OK;
+    default: return CC_ERROR;
+    }
+}
+
+int CcGrayImage256::SetLut(int paletteId, int channel, const float* pairs)
+{
+    if (!pairs) return CC_ERROR;
+    int n = 0, step = 0;
+    switch (paletteId) {
+    case CC_PALETTE_RGB: n = 256; step = 1; break;
+    case CC_PALETTE_GRAY256: n = 256; step = 1; break;
+    case CC_PALETTE_GRAY128: n = 128; step = 2; break;
+    case CC_PALETTE_GRAY64: n = 64; step = 4; break;
+    default: return CC_ERROR;
+    }
+    for (int i = 0; i < n; ++i)
+        if (pairs[2 * i] != static_cast<float>(step * i)) return CC_ERROR;
+    size_t bytes = static_cast<size_t>(n) * 2 * sizeof(float);
+    if (paletteId == CC_PALETTE_RGB) {
+        if (channel < 1 || channel > 3) return CC_OK;
+        std::memcpy(m_lutRgb[channel - 1], pairs, bytes);
+    } else {
+        if (channel != 0) return CC_ERROR;
+        float* curve = paletteId == CC_PALETTE_GRAY256 ? &m_lut256[0][0]
+                       : paletteId == CC_PALETTE_GRAY128 ? &m_lut128[0][0]
+                                                         : &m_lut64[0][0];
+        std::memcpy(curve, pairs, bytes);
+    }
+    // Without pixels there are no tables yet; they are built with the pixels.
+    RebuildTable(paletteId, channel);
+    return CC_OK;
+}
+
+void CcGrayImage256::RebuildTable(int paletteId, int channel)
+{
+    if (!HasPixels()) return;
+    void* table = m_palettes[paletteId - CC_PALETTE_DIB].table;
+    if (!table) return;
+    if (paletteId == CC_PALETTE_RGB) {
+        RGBQUAD* q = static_cast<RGBQUAD*>(table);
+        for (int i = 0; i < 256; ++i) {
+            BYTE v = static_cast<BYTE>(ClampLevel(m_lutRgb[channel - 1][i][1]));
+            if (channel == 1) q[i].rgbRed = v;
+            else if (channel == 2) q[i].rgbGreen = v;
+            else q[i].rgbBlue = v;
+        }
+        return;
+    }
+    WORD* t = static_cast<WORD*>(table);
+    if (paletteId == CC_PALETTE_GRAY256) {
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<WORD>(ClampLevel(m_lut256[i][1]));
+    } else if (paletteId == CC_PALETTE_GRAY128) {
+        for (int i = 0; i < 128; ++i) {
+            float y = m_lut128[i][1];
+            WORD v = y > 255.0f ? 127 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 2.0f)) : 0);
+            t[2 * i] = t[2 * i + 1] = v;
+        }
+    } else {
+        for (int i = 0; i < 64; ++i) {
+            float y = m_lut64[i][1];
+            WORD v = y > 255.0f ? 63 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 4.0f)) : 0);
+            for (int k = 0; k < 4; ++k) t[4 * i + k] = v;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Range colouring through palette 101.
+
+int CcGrayImage256::BeginColorize(int, int)
+{
+    float curve[256][2];
+    for (int c = 1; c <= 3; ++c) {
+        GetLut(CC_PALETTE_RGB, c, &curve[0][0]);
+        for (int i = 0; i < 256; ++i) curve[i][1] = static_cast<float>(i);
+        SetLut(CC_PALETTE_RGB, c, &curve[0][0]);
+    }
+    return CC_OK;
+}
+
+int CcGrayImage256::EndColorize() { return BeginColorize(0, 0); }
+
+bool CcGrayImage256::RangeIndices(const float (*x)[2], float low, float high, int* start, int* end)
+{
+    // Start: the segment holding low; low on the last grid value colours
+    // that value alone, and a low above the grid colours nothing.
+    int s = 0;
+    if (!(low < x[0][0])) {
+        s = -1;
+        for (int d = 0; d < 255; ++d)
+            if (x[d][0] <= low && low < x[d + 1][0]) {
+                s = d;
+                break;
+            }
+        if (s < 0) {
+            if (low == x[255][0]) s = 255;
+            else return false;
+        }
+    }
+    int e = 0;
+    if (high > x[255][0]) {
+        e = 255;
+    } else {
+        for (int d = 0; d < 255; ++d)
+            if (x[d][0] < high && high <= x[d + 1][0]) {
+                e = d + 1;
+                break;
+            }
+    }
+    if (s < 0) s = 0;
+    if (e > 255) e = 255;
+    if (s > e) return false;
+    *start = s;
+    *end = e;
+    return true;
+}
+
+int CcGrayImage256::ColorizeRange(HWND, float low, float high, int red, int green, int blue)
+{
+    float curves[3][256][2];
+    for (int c = 0; c < 3; ++c) GetLut(CC_PALETTE_RGB, c + 1, &curves[c][0][0]);
+    int start = 0, end = 0;
+    if (!RangeIndices(curves[0], low, high, &start, &end)) return CC_ERROR;
+    const int colour[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) curves[c][i][1] = static_cast<float>(i);
+        for (int i = start; i <= end; ++i) curves[c][i][1] = static_cast<float>(colour[c]);
+        SetLut(CC_PALETTE_RGB, c + 1, &curves[c][0][0]);
+    }
+    return CC_OK;
+}
+
+int CcGrayImage256::ColorizeRanges(HWND, ColorRange* ranges, int count)
+{
+    if (!ranges) return CC_ERROR;
+    float curves[3][256][2];
+    for (int c = 0; c < 3; ++c) {
+        GetLut(CC_PALETTE_RGB, c + 1, &curves[c][0][0]);
+        for (int i = 0; i < 256; ++i) curves[c][i][1] = static_cast<float>(i);
+    }
+    for (int r = 0; r < count; ++r) {
+        int start = 0, end = 0;
+        if (!RangeIndices(curves[0], ranges[r].low, ranges[r].high, &start, &end)) continue;
+        const int colour[3] = {ranges[r].red, ranges[r].green, ranges[r].blue};
+        for (int c = 0; c < 3; ++c)
+            for (int i = start; i <= end; ++i) curves[c][i][1] = static_cast<float>(colour[c]);
+    }
+    for (int c = 0; c < 3; ++c) SetLut(CC_PALETTE_RGB, c + 1, &curves[c][0][0]);
+    return CC_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Constants.
+
+float CcGrayImage256::GetMinValue() { return 0.0f; }
+float CcGrayImage256::GetMaxValue() { return 255.0f; }
+int CcGrayImage256::GetBytesPerPixel() { return 1; }
+int CcGrayImage256::SetAutoScale(int) { return CC_OK; }
+int CcGrayImage256::GetAutoScale() { return -1; }
+
+// ---------------------------------------------------------------------------
+// Pixels.
+
+float* CcGrayImage256::GetPixel(int x, int y)
+{
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height || !HasPixels()) {
+        m_pixelResult = -1.0f;
+        m_pixelIndex = -1;
+        return &m_pixelResult;
+    }
+    m_pixelIndex = x + y * m_width;
+    if (m_pixelSource == 1)
+        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
+    else
+        m_pixelResult = static_cast<float>(m_bits[m_pixelIndex]);
+    return &m_pixelResult;
+}
+
+float* CcGrayImage256::GetPixelInterpolated(float x, float y)
+{
+    float fx0 = std::floor(x), fx1 = std::ceil(x), fy0 = std::floor(y), fy1 = std::ceil(y);
+    if (!(HasPixels() && fx0 >= 0.0f && fx1 < static_cast<float>(m_width) && fy0 >= 0.0f &&
+          fy1 < static_cast<float>(m_height))) {
+        m_pixelResult = -1.0f;
+        m_pixelIndex = -1;
+        return &m_pixelResult;
+    }
+    int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+    int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
+    m_pixelIndex = x0 + y0 * m_width;
+    if (m_pixelSource == 1) {
+        m_pixelResult = m_overlayBits ? static_cast<float>(m_overlayBits[m_pixelIndex]) : -1.0f;
+        return &m_pixelResult;
+    }
+    auto p = [this](int px, int py) { return static_cast<float>(m_bits[px + py * m_width]); };
+    float a = p(x0, y0), b = p(x0, y1);
+    if (x0 != x1) {
+        float g = (fx1 - x) / (fx1 - fx0);
+        a = g * a + (1.0f - g) * p(x1, y0);
+        b = g * b + (1.0f - g) * p(x1, y1);
+    }
+    if (y0 != y1) {
+        float f = (fy1 - y) / (fy1 - fy0);
+        m_pixelResult = f * a + (1.0f - f) * b;
+    } else {
+        m_pixelResult = a;
+    }
+    return &m_pixelResult;
+}
+
+void CcGrayImage256::SetPixel(float value)
+{
+    if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
+    // Truncated toward zero, low 8 bits kept (256.0 stores 0, -1.0 stores 255).
+    BYTE v = static_cast<BYTE>(static_cast<long long>(value) & 0xFF);
+    if (m_pixelSource == 1) {
+        if (m_overlayBits) m_overlayBits[m_pixelIndex] = v;
+    } else if (m_bits) {
+        m_bits[m_pixelIndex] = v;
+    }
+}
+
+CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// Files.
+
+int CcGrayImage256::LoadBmp(const char* path)
+{
+    char chosen[MAX_PATH];
+    if (!path) {
+        char base[MAX_PATH];
+        BaseName(s_lastLoaded, base, MAX_PATH);
+        if (lstrcmpA(base, "NONE") == 0)
+            CopyBounded(chosen, MAX_PATH, "*.bmp");
+        else
+            wsprintfA(chosen, "%.250s.bmp", base);
+        char dir[MAX_PATH];
+        DriveAndDirectory(s_lastLoaded, dir, MAX_PATH);
+        if (!RunBmpFileDialog(false, kBmpFilter, dir, chosen, nullptr, 0)) return CC_ERROR;
+        path = chosen;
+    }
+    CopyBounded(s_lastLoaded, MAX_PATH, path);
+    if (lstrcmpA(s_lastSaved, "C:\\NONE.bmp") == 0) CopyBounded(s_lastSaved, MAX_PATH, path);
+
+    ReleasePixels();
+    HGLOBAL handle = nullptr;
+    BITMAPINFOHEADER* dib = static_cast<BITMAPINFOHEADER*>(LoadDib8(path, &handle));
+    if (!dib) {
+        CcMessageBox(nullptr, "Could not open DIB file", "Error", MB_OK | MB_ICONWARNING);
+        return CC_ERROR;
+    }
+    if (DibNumColors(dib) != 256) {
+        CcMessageBox(GetFocus(), "This type of Object only handles 256 Color BitMaps", "Error", MB_OK);
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        return CC_ERROR;
+    }
+    char name[MAX_PATH];
+    BaseName(path, name, MAX_PATH);
+    SetName(name);
+    TakeDib(handle, dib);
+    return CC_OK;
+}
+
+int CcGrayImage256::SaveBmp(const char* path)
+{
+    if (!HasPixels()) {
+        CcMessageBox(nullptr, "No Image to save", "Error", MB_OK);
+        return CC_ERROR;
+    }
+    if (m_palettes[0].table) std::memcpy(m_colors, m_palettes[0].table, kTableBytes);
+    char chosen[MAX_PATH];
+    if (!path) {
+        if (GetNamePtr()[0])
+            wsprintfA(chosen, "%.250s.bmp", GetNamePtr());
+        else
+            CopyBounded(chosen, MAX_PATH, "*.bmp");
+        char dir[MAX_PATH];
+        DriveAndDirectory(s_lastSaved, dir, MAX_PATH);
+        if (!RunBmpFileDialog(true, kBmpFilter, dir, chosen, nullptr, 0)) return CC_ERROR;
+        path = chosen;
+    }
+    if (SaveDib8(m_dib, path) != CC_OK) return CC_ERROR;
+    CopyBounded(s_lastSaved, MAX_PATH, path);
+    return CC_OK;
+}
+
+int CcGrayImage256::CreateBlank(int height, int width, int fill, const char* name)
+{
+    char safeName[CC_NAME_SIZE];
+    CopyBounded(safeName, CC_NAME_SIZE, name);
+    if (HasPixels() && height == m_height && width == m_width) {
+        std::memset(m_bits, fill & 0xFF, static_cast<size_t>(height) * static_cast<size_t>(width));
+        SetName(safeName);
+        return CC_OK;
+    }
+    HGLOBAL handle = nullptr;
+    BITMAPINFOHEADER* dib = nullptr;
+    if (BlankSizeOk(height, width)) {
+        ReleasePixels();
+        dib = static_cast<BITMAPINFOHEADER*>(CreateBlankDib8(height, width, fill, &handle));
+    }
+    if (!dib) {
+        CcMessageBox(nullptr, "Could not make Blank DIB", "Error", MB_OK | MB_ICONWARNING);
+        return CC_ERROR;
+    }
+    SetName(safeName);
+    TakeDib(handle, dib);
+    return CC_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Object stream body.
+
+int CcGrayImage256::WriteTo(CcObjectStream* stream)
+{
+    if (!stream) return CC_ERROR;
+    if (!HasPixels()) return CC_ERROR;
+    if (m_palettes[0].table) std::memcpy(m_colors, m_palettes[0].table, kTableBytes);
+    DWORD size = static_cast<DWORD>(40 + m_colorTableSize + m_width * m_height);
+    CcPropertyBag bag;
+    if (bag.AddString("IMAGE_NAME", GetNamePtr()) < 0 || bag.AddDword("DIB_SIZE", size) < 0 ||
+        bag.AddBinary("DIB_DATA", m_dib, static_cast<int>(size)) < 0)
+        return CC_ERROR;
+    if (stream->WriteObject(&bag) < 0) return CC_ERROR;
+    return CcImage::WriteTo(stream);
+}
+
+int CcGrayImage256::ReadFrom(CcObjectStream* stream)
+{
+    if (!stream) return CC_ERROR;
+    ReleasePixels();
+    CcPropertyBag bag;
+    int code = stream->ReadObject(&bag);
+    if (code < 0) return code;
+    char name[CC_NAME_SIZE];
+    std::memset(name, 0, sizeof(name));
+    if (bag.GetString("IMAGE_NAME", name, sizeof(name)) < 0) name[0] = 0;
+    SetName(name);
+    DWORD size = 0;
+    if (bag.GetDword("DIB_SIZE", &size) < 0) return CC_ERROR;
+    // The stored block must hold a 40-byte header, 256 colours and the rows
+    // the header declares, and the data item must be exactly that long.
+    if (size < 40 + kTableBytes || size > static_cast<DWORD>(INT_MAX)) return CC_ERROR;
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    BITMAPINFOHEADER* dib = handle ? static_cast<BITMAPINFOHEADER*>(GlobalLock(handle)) : nullptr;
+    if (!dib) {
+        if (handle) GlobalFree(handle);
+        return CC_ERROR;
+    }
+    bool ok = bag.GetBinary("DIB_DATA", dib, static_cast<int>(size) - 1) == CC_ERR_MISMATCH &&
+              bag.GetBinary("DIB_DATA", dib, static_cast<int>(size)) == CC_OK;
+    if (ok) {
+        long long w = dib->biWidth, h = dib->biHeight;
+        ok = dib->biSize == 40 && dib->biBitCount == 8 && dib->biCompression == BI_RGB &&
+             w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF &&
+             (dib->biClrUsed == 0 || dib->biClrUsed == 256) &&
+             40 + kTableBytes + w * h <= static_cast<long long>(size);
+    }
+    if (!ok) {
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        return CC_ERROR;
+    }
+    TakeDib(handle, dib);
+    return CcImage::ReadFrom(stream);
+}

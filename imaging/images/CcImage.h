@@ -1,0 +1,160 @@
+// Image base class: pixels as a packed DIB, the overlay plane, attached
+// objects, the calibration link and the virtual interface of every image.
+#pragma once
+#include <windows.h>
+#include "CcObject.h"
+#include "CcList.h"
+
+class CcObjectStream;
+class CcCalibration;
+class CcRoi;
+
+// Pixel-type codes (also the frame-format codes of the video files).
+enum {
+    CC_PIXEL_NONE = -1,
+    CC_PIXEL_GRAY8 = 0,
+    CC_PIXEL_INT32 = 1,
+    CC_PIXEL_FLOAT = 2,
+    CC_PIXEL_RGB24 = 3,
+    CC_PIXEL_BINARY = 4,
+    CC_PIXEL_INT16 = 5,
+    CC_PIXEL_HSL24 = 6
+};
+
+// Display palettes (only the low 16 bits of an id are compared).
+enum {
+    CC_PALETTE_DIB = 100,
+    CC_PALETTE_RGB = 101,
+    CC_PALETTE_GRAY256 = 102,
+    CC_PALETTE_GRAY128 = 103,
+    CC_PALETTE_GRAY64 = 104
+};
+
+// Display modes (only the low 16 bits are compared); any other value stretches.
+enum { CC_DISPLAY_SCROLL = 1 };
+
+// One value range and its colour for CcImage::ColorizeRanges.
+struct ColorRange {
+    float low;
+    float high;
+    int red;
+    int green;
+    int blue;
+};
+
+class CcImage : public CcObject {
+public:
+    CcImage();
+    virtual ~CcImage();
+
+    // Slots 1 and 2: the attached-object list part of every image body.
+    int ReadFrom(CcObjectStream* stream) override;
+    int WriteTo(CcObjectStream* stream) override;
+
+    virtual int CopyToClipboard(HWND window, int paletteId, RECT* area);                     // 6
+    virtual void* GetBits();                                                                // 7
+    virtual int DrawInRect(HDC dc, RECT* dest, int paletteId, int mode, int xScroll, int yScroll,
+                           int zoom);                                                       // 8
+    virtual int DrawToDC(HDC dc, HWND sizing, int paletteId, int mode, int xScroll, int yScroll,
+                         int zoom);                                                         // 9
+    virtual int DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll,
+                             int zoom);                                                     // 10
+    virtual int Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom);  // 11
+    virtual int GetLut(int paletteId, int channel, float* pairs);                           // 12
+    virtual int SetLut(int paletteId, int channel, const float* pairs);                     // 13
+    virtual int LoadBmp(const char* path);                                                  // 14
+    virtual int SaveBmp(const char* path);                                                  // 15
+    virtual int CreateBlank(int height, int width, int fill, const char* name);             // 16
+    virtual int BeginColorize(int, int);                                                    // 17
+    virtual int ColorizeRange(HWND window, float low, float high, int red, int green, int blue);  // 18
+    virtual int ColorizeRanges(HWND window, ColorRange* ranges, int count);                 // 19
+    virtual int EndColorize();                                                              // 20
+    virtual float GetMinValue();                                                            // 21
+    virtual float GetMaxValue();                                                            // 22
+    virtual int GetBytesPerPixel();                                                         // 23
+    virtual int SetAutoScale(int flag);                                                     // 24
+    virtual int GetAutoScale();                                                             // 25
+    virtual float* GetPixelInterpolated(float x, float y);                                  // 26
+    virtual float* GetPixel(int x, int y);                                                  // 27
+    virtual void SetPixel(float value);                                                     // 28
+    virtual CcImage* ExtractRoi(CcRoi* roi, int fill, int align);                           // 29
+
+    int GetSize(int* height, int* width);
+    int GetPixelType() const { return m_pixelType; }
+    CcList* GetObjectList() { return &m_objects; }
+    int MarkModified();
+    int GetTag() const { return m_tag; }
+    int SetTag(int value);
+    int SetPixelSource(int source);
+    int GetPixelSource() const { return m_pixelSource; }
+    int SetCalibration(CcCalibration* calibration);
+    CcCalibration* GetCalibration() { return m_calibration; }
+    int ReleaseCalibration();
+    int ImageToWorld(const float point[2], float result[2]);
+
+    // Overlay plane.
+    int CreateOverlay();
+    int FreeOverlay();
+    int ClearOverlay();
+    unsigned char* GetOverlayBits();
+    int DrawOverlayToWindow(HWND window, int mode, int xScroll, int yScroll, int zoom);
+    int DrawOverlayToDC(HDC dc, HWND sizing, int mode, int xScroll, int yScroll, int zoom);
+
+    // Window point to image point (scrolls come before the display mode).
+    int WindowToImage(HWND window, int xScroll, int yScroll, int mode, const POINT* windowPoint,
+                      POINT* imagePoint, int zoom);
+    int WindowToImageF(HWND window, int xScroll, int yScroll, int mode, const POINT* windowPoint,
+                       float imagePoint[2], int zoom);
+
+protected:
+    // Shows the "This is a Virtual Function" box of the base slots.
+    static void VirtualFunctionMessage();
+
+    bool HasPixels() const { return m_dib != nullptr && m_bits != nullptr; }
+    // Frees the image DIB and forgets everything tied to its size (overlay,
+    // remembered index, height and width).
+    void ReleaseDib();
+    // Takes a locked packed DIB block as the image's pixels.
+    void AdoptDib(HGLOBAL handle, BITMAPINFOHEADER* dib);
+
+    // Drawing geometry shared by every class. bits are the unpadded rows of
+    // info's picture; they are padded for GDI here when needed.
+    int DrawDibSized(HDC dc, int cw, int ch, const BITMAPINFO* info, const void* bits, UINT use,
+                     int mode, int xScroll, int yScroll, int zoom);
+    int DrawDibInRect(HDC dc, const RECT* dest, const BITMAPINFO* info, const void* bits, UINT use,
+                      int mode, int xScroll, int yScroll, int zoom);
+    // Copies an area of the picture (with the overlay ORed on) to the clipboard.
+    int CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO* info, const void* bits,
+                           UINT use, HPALETTE palette);
+    // The print procedure; the class prepares and restores its colours.
+    int PrintDib(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom);
+    virtual int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);
+    virtual void RestorePrintColours(HDC printer, HPALETTE previous);
+    // Header and colour table handed to GDI for the image (the DIB itself).
+    const BITMAPINFO* DibInfo() const { return reinterpret_cast<const BITMAPINFO*>(m_dib); }
+
+    CcList m_objects;
+    BITMAPINFOHEADER* m_overlayDib = nullptr;
+    HGLOBAL m_overlayHandle = nullptr;
+    unsigned char* m_overlayBits = nullptr;
+    RGBQUAD* m_overlayColors = nullptr;
+    HPALETTE m_overlayPalette = nullptr;
+    BITMAPINFOHEADER* m_dib = nullptr;
+    HGLOBAL m_dibHandle = nullptr;
+    unsigned char* m_bits = nullptr;
+    RGBQUAD* m_colors = nullptr;
+    int m_height = 0;
+    int m_width = 0;
+    int m_pixelType = CC_PIXEL_NONE;
+    int m_pixelSource = 0;
+    int m_dataState = 0;
+    float m_pixelResult = 0.0f;
+    int m_pixelIndex = -1;
+    int m_tag = 0;
+    DOCINFOA m_docInfo;
+    CcCalibration* m_calibration = nullptr;
+
+private:
+    CcImage(const CcImage&) = delete;
+    CcImage& operator=(const CcImage&) = delete;
+};
