@@ -169,7 +169,9 @@ TEST(AviRead, FilesWithoutUsableVideo)
         EXPECT_EQ(c.openResult == 0, avi.IsReading() != 0);
         int type = -2;
         EXPECT_EQ(-1, avi.GetImageType(&type));
-        if (c.openResult == 0) EXPECT_EQ(-1, type);
+        if (c.openResult == 0) {
+            EXPECT_EQ(-1, type);
+        }
         CcImage* image = reinterpret_cast<CcImage*>(1);
         EXPECT_EQ(-1, avi.CreateImage(&image));
         EXPECT_EQ(nullptr, image);
