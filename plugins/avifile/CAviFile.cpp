@@ -324,7 +324,9 @@ int CAviFile::GetFrameSize(int* width, int* height)
 
 int CAviFile::GetImageType(int* type)
 {
-    if (!type || !IsReading() || m_currentStream < 0) return -1;
+    if (!type) return -1;
+    *type = CC_PIXEL_NONE;
+    if (!IsReading() || m_currentStream < 0) return -1;
     IAVIStream* stream = m_slots[m_currentStream].stream.Get();
     LONG size = 0;
     HRESULT hr = AVIStreamReadFormat(stream, 0, nullptr, &size);
