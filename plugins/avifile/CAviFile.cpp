@@ -310,6 +310,7 @@ int CAviFile::GetFrameCount(int* count)
     AVISTREAMINFOA info;
     HRESULT hr = AVIStreamInfoA(m_slots[m_currentStream].stream.Get(), &info, sizeof(info));
     if (FAILED(hr)) return Fail(hr);
+    if (info.dwLength > static_cast<DWORD>(INT32_MAX)) return -1;
     *count = static_cast<int>(info.dwLength);
     return 0;
 }
