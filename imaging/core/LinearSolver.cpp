@@ -63,12 +63,18 @@ int GaussJordan(float** a, int n, float** b, int m)
     };
     if (!rowIndex || !columnIndex || !pivotCount) return done(CC_ERROR);
 
-    // A pivot this small against the largest element of the matrix is
-    // rounding noise of a singular system, not a value.
-    float scale = 0.0f;
+    // A pivot this small against the largest element its column had is
+    // rounding noise of a singular system, not a value. (Measured per column:
+    // the columns of a calibration system differ in scale by many orders.)
+    float* columnScale = new (std::nothrow) float[static_cast<size_t>(n) + 1]();
+    if (!columnScale) return done(CC_ERROR);
     for (int j = 1; j <= n; ++j)
-        for (int k = 1; k <= n; ++k) scale = std::fmax(scale, std::fabs(a[j][k]));
-    const float tiny = scale * static_cast<float>(n) * FLT_EPSILON;
+        for (int k = 1; k <= n; ++k) columnScale[k] = std::fmax(columnScale[k], std::fabs(a[j][k]));
+    const float relative = 16.0f * static_cast<float>(n) * FLT_EPSILON;
+    auto fail = [&]() {
+        delete[] columnScale;
+        return done(CC_ERROR);
+    };
 
     for (int i = 1; i <= n; ++i) {
         float big = 0.0f;
@@ -83,7 +89,7 @@ int GaussJordan(float** a, int n, float** b, int m)
                         pivotColumn = k;
                     }
                 } else if (pivotCount[k] > 1) {
-                    return done(CC_ERROR);
+                    return fail();
                 }
             }
         }
@@ -94,8 +100,8 @@ int GaussJordan(float** a, int n, float** b, int m)
         }
         rowIndex[i] = pivotRow;
         columnIndex[i] = pivotColumn;
-        if (a[pivotColumn][pivotColumn] == 0.0f || std::fabs(a[pivotColumn][pivotColumn]) <= tiny)
-            return done(CC_ERROR);
+        float pivot = std::fabs(a[pivotColumn][pivotColumn]);
+        if (pivot == 0.0f || pivot <= relative * columnScale[pivotColumn]) return fail();
         float inverse = 1.0f / a[pivotColumn][pivotColumn];
         a[pivotColumn][pivotColumn] = 1.0f;
         for (int l = 1; l <= n; ++l) a[pivotColumn][l] *= inverse;
@@ -113,5 +119,6 @@ int GaussJordan(float** a, int n, float** b, int m)
             for (int k = 1; k <= n; ++k) std::swap(a[k][rowIndex[l]], a[k][columnIndex[l]]);
         }
     }
+    delete[] columnScale;
     return done(CC_OK);
 }

@@ -313,6 +313,10 @@ HPALETTE CreateDisplayPalette(void* dib, HGLOBAL* tableHandle, void** table, int
 
     HPALETTE palette = CreatePalette(record);
     operator delete(record);
+    if (!palette) {
+        FreeLocked(&h);
+        return nullptr;
+    }
     *tableHandle = h;
     *table = block;
     return palette;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Test pictures made by ffmpeg: raw frames (top row first) and the BMP files
+# ffmpeg writes from them, for the image file tests.
+set -euo pipefail
+out="$1/images_data"
+rm -rf "$out"
+mkdir -p "$out"
+ff() { ffmpeg -nostdin -y -loglevel error "$@"; }
+for fmt in gray bgr24; do
+  ff -f lavfi -i testsrc2=size=40x30:rate=1:duration=1 -frames:v 1 -pix_fmt $fmt -f rawvideo "$out/ff_${fmt}_40x30.raw"
+  ff -f rawvideo -pix_fmt $fmt -s 40x30 -i "$out/ff_${fmt}_40x30.raw" -frames:v 1 "$out/ff_${fmt}_40x30.bmp"
+done
+# Rows of 10 (gray) and 30 (bgr24) bytes: ffmpeg pads them to 12 and 32.
+ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt gray "$out/ff_gray_10x6.bmp"
+ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt bgr24 "$out/ff_bgr24_10x6.bmp"
+ls "$out" >/dev/null
