@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Cc24BitHSLImage.h"
@@ -34,6 +35,18 @@ bool FrameBytes(int width, int height, int bitCount, DWORD* bytes)
     if (total > 0x7FFFFFFFu) return false;
     *bytes = static_cast<DWORD>(total);
     return true;
+}
+
+// Sizes a buffer; false when the memory is not there (nothing is thrown).
+bool Allocate(std::vector<unsigned char>& buffer, size_t size)
+{
+    try {
+        buffer.assign(size, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return false;
+    }
 }
 
 std::string FourCC(DWORD code)
@@ -120,7 +133,8 @@ bool AviHeadersSound(const char* path)
     const uint32_t listSize = Read32(list + 4);
     if (listSize < 4 || listSize > kMaxHeaderList || 20 + static_cast<int64_t>(listSize) > fileSize.QuadPart)
         return false;
-    std::vector<unsigned char> headers(listSize - 4);
+    std::vector<unsigned char> headers;
+    if (!Allocate(headers, listSize - 4)) return false;
     if (!headers.empty() &&
         (!ReadFile(file.Get(), headers.data(), static_cast<DWORD>(headers.size()), &got, nullptr) ||
          got != headers.size()))
@@ -171,7 +185,8 @@ bool AviHeadersSound(const char* path)
         const bool fits = at + 8 + static_cast<int64_t>(length) <= fileSize.QuadPart;
         if (IsCode(chunk, "idx1")) {
             if (!fits || length > kMaxIndex) return false;
-            std::vector<unsigned char> index(length);
+            std::vector<unsigned char> index;
+            if (!Allocate(index, length)) return false;
             if (length && (!ReadFile(file.Get(), index.data(), length, &got, nullptr) || got != length)) return false;
             for (uint32_t e = 0; e + 16 <= length; e += 16)
                 if (Read32(&index[e + 12]) > fileSize.QuadPart) return false;
@@ -293,7 +308,7 @@ int CAviFile::Open(const char* path)
         slot.getFrame.Attach(AVIStreamGetFrameOpen(slot.stream.Get(), nullptr));
         if (!slot.getFrame) return FailAndDiscard(E_FAIL);
         MakeOptions(slot);
-        PrepareRawFrames(slot);
+        if (!PrepareRawFrames(slot)) return FailAndDiscard(E_OUTOFMEMORY);
         ++m_streamCount;
     }
 
@@ -336,7 +351,8 @@ int CAviFile::GetImageType(int* type)
         *type = CC_PIXEL_NONE;
         return -1;
     }
-    std::vector<unsigned char> format(static_cast<size_t>(size));
+    std::vector<unsigned char> format;
+    if (!Allocate(format, static_cast<size_t>(size))) return -1;
     hr = AVIStreamReadFormat(stream, 0, format.data(), &size);
     if (FAILED(hr)) return Fail(hr);
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(format.data());
@@ -361,37 +377,39 @@ int CAviFile::SetHslMode(int flag)
     return 0;
 }
 
-void CAviFile::PrepareRawFrames(StreamSlot& slot)
+bool CAviFile::PrepareRawFrames(StreamSlot& slot)
 {
     slot.rawFrame.clear();
     slot.rawPixelOffset = 0;
     LONG size = 0;
     if (FAILED(AVIStreamReadFormat(slot.stream.Get(), 0, nullptr, &size)) ||
         size < static_cast<LONG>(sizeof(BITMAPINFOHEADER)))
-        return;
-    std::vector<unsigned char> format(static_cast<size_t>(size));
-    if (FAILED(AVIStreamReadFormat(slot.stream.Get(), 0, format.data(), &size))) return;
+        return true;
+    std::vector<unsigned char> format;
+    if (!Allocate(format, static_cast<size_t>(size))) return false;
+    if (FAILED(AVIStreamReadFormat(slot.stream.Get(), 0, format.data(), &size))) return true;
     BITMAPINFOHEADER h;
     std::memcpy(&h, format.data(), sizeof(h));
     if (h.biCompression != BI_RGB || h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth < 1 || h.biHeight == 0 ||
         h.biHeight == INT32_MIN)
-        return;
-    if (h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return;
+        return true;
+    if (h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return true;
     DWORD colours = h.biClrUsed;
     if (h.biBitCount == 8 && colours == 0) colours = kGrayColours;
-    if (colours > 256 || h.biSize > static_cast<DWORD>(size)) return;
+    if (colours > 256 || h.biSize > static_cast<DWORD>(size)) return true;
     const uint64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
     const uint64_t pixels = DibStride(h.biWidth, h.biBitCount) * height;
-    if (pixels > kMaxFrameBytes) return;
+    if (pixels > kMaxFrameBytes) return true;
 
     // Header and colour table as the frame reader expects them; a table the
     // format leaves out stays zero.
     const size_t offset = h.biSize + colours * sizeof(RGBQUAD);
-    slot.rawFrame.assign(offset + static_cast<size_t>(pixels), 0);
+    if (!Allocate(slot.rawFrame, offset + static_cast<size_t>(pixels))) return false;
     std::memcpy(slot.rawFrame.data(), format.data(), std::min(offset, format.size()));
     BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(slot.rawFrame.data());
     header->biSizeImage = static_cast<DWORD>(pixels);
     slot.rawPixelOffset = offset;
+    return true;
 }
 
 const BITMAPINFOHEADER* CAviFile::GetCurrentFrame(int index)
@@ -627,7 +645,8 @@ int CAviFile::WriteFrame(CcImage* image)
     // Unpadded image rows become padded DIB rows.
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     const size_t stride = static_cast<size_t>(DibStride(width, bytesPerPixel * 8));
-    std::vector<unsigned char> frame(stride * static_cast<size_t>(height), 0);
+    std::vector<unsigned char> frame;
+    if (!Allocate(frame, stride * static_cast<size_t>(height))) return -1;
     for (int y = 0; y < height; ++y) std::memcpy(frame.data() + y * stride, bits + y * rowBytes, rowBytes);
 
     HRESULT hr = AVIStreamWrite(slot.compressed.Get(), m_framesWritten, 1, frame.data(),

@@ -72,8 +72,9 @@ private:
     };
 
     static void MakeOptions(StreamSlot& slot);
-    // Prepares the direct reading of an uncompressed stream's frames.
-    static void PrepareRawFrames(StreamSlot& slot);
+    // Prepares the direct reading of an uncompressed stream's frames; false
+    // only when the frame buffer cannot be had.
+    static bool PrepareRawFrames(StreamSlot& slot);
     // Checks a decompressed frame's header and finds its pixels.
     static bool DescribeFrame(const void* dib, FrameLayout* layout);
     const BITMAPINFOHEADER* GetCurrentFrame(int index);
