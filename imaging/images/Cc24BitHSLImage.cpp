@@ -321,7 +321,7 @@ int Cc24BitHSLImage::ColorizeRange(HWND window, float low, float high, int red, 
         if (lo8 <= v && v <= hi8) std::memcpy(m_plane + static_cast<size_t>(i) * 3, colour, 3);
     }
     if (ConvertHSLToRGB(m_bits, m_plane, m_height, m_width) < 0) return CC_ERROR;
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 
@@ -346,7 +346,7 @@ int Cc24BitHSLImage::ColorizeRanges(HWND window, ColorRange* ranges, int count)
             }
         }
     if (ConvertHSLToRGB(m_bits, m_plane, m_height, m_width) < 0) return CC_ERROR;
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 
@@ -368,7 +368,7 @@ int Cc24BitHSLImage::ColorizeBox(HWND window, int lo0, int hi0, int lo1, int hi1
             std::memcpy(p, colour, 3);
     }
     if (ConvertHSLToRGB(m_bits, m_plane, m_height, m_width) < 0) return CC_ERROR;
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 

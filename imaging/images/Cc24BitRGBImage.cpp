@@ -223,7 +223,7 @@ int Cc24BitRGBImage::ColorizeRange(HWND window, float low, float high, int red, 
             }
         }
     }
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 
@@ -249,7 +249,7 @@ int Cc24BitRGBImage::ColorizeRanges(HWND window, ColorRange* ranges, int count)
             }
         }
     }
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 
@@ -272,7 +272,7 @@ int Cc24BitRGBImage::ColorizeBox(HWND window, int lo0, int hi0, int lo1, int hi1
             }
         }
     }
-    if (window) InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
     return CC_OK;
 }
 

@@ -1,15 +1,18 @@
 #include "CAviFile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
 #include "CcGrayImage256.h"
 #include "CcImage.h"
+#include "Handles.h"
 
 namespace {
 
@@ -34,6 +37,18 @@ bool FrameBytes(int width, int height, int bitCount, DWORD* bytes)
     return true;
 }
 
+// Sizes a buffer; false when the memory is not there (nothing is thrown).
+bool Allocate(std::vector<unsigned char>& buffer, size_t size)
+{
+    try {
+        buffer.assign(size, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
+        return false;
+    }
+}
+
 std::string FourCC(DWORD code)
 {
     std::string s;
@@ -42,6 +57,144 @@ std::string FourCC(DWORD code)
         s += (c >= 32 && c < 127) ? c : '.';
     }
     return s;
+}
+
+uint32_t Read32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool IsCode(const unsigned char* p, const char* code)
+{
+    return std::memcmp(p, code, 4) == 0;
+}
+
+// Largest frame side and header list the reader accepts.
+const int32_t kMaxFrameSide = 32768;
+const uint32_t kMaxHeaderList = 16u << 20;
+const uint64_t kMaxFrameBytes = 1u << 30;
+const uint32_t kMaxIndex = 256u << 20;
+
+// A stream format as a video frame: a BITMAPINFOHEADER that lies inside its
+// chunk, with a colour table that does too and a frame of sane size.
+bool VideoFormatSound(const unsigned char* format, uint32_t size)
+{
+    if (size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, format, sizeof(h));
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size) return false;
+    if (h.biWidth < 1 || h.biWidth > kMaxFrameSide) return false;
+    if (h.biHeight == 0 || h.biHeight < -kMaxFrameSide || h.biHeight > kMaxFrameSide) return false;
+    if (h.biBitCount == 0 || h.biBitCount > 64) return false;
+    if (h.biClrUsed > 256) return false;
+    if (h.biCompression == BI_RGB && h.biBitCount <= 8 &&
+        static_cast<uint64_t>(h.biSize) + h.biClrUsed * sizeof(RGBQUAD) > size)
+        return false;
+    const uint64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    return DibStride(h.biWidth, h.biBitCount) * height <= kMaxFrameBytes;
+}
+
+// Checks every chunk of a list lies inside it; calls visit for each.
+template <class Visit>
+bool WalkChunks(const unsigned char* data, uint32_t size, Visit visit)
+{
+    uint32_t at = 0;
+    while (size - at >= 8) {
+        const uint32_t length = Read32(data + at + 4);
+        if (length > size - at - 8) return false;
+        if (!visit(data + at, data + at + 8, length)) return false;
+        const uint32_t step = 8 + length + (length & 1);
+        if (step > size - at) break;
+        at += step;
+    }
+    return true;
+}
+
+// Looks at the header list of a RIFF AVI file before the platform's parser
+// does: its chunks must lie inside the list and the file, the main and
+// stream headers must be complete, and every video stream's format must
+// describe a frame. Files that are not RIFF AVI are left to the platform.
+bool AviHeadersSound(const char* path)
+{
+    UniqueHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return true;
+    LARGE_INTEGER fileSize;
+    if (!GetFileSizeEx(file.Get(), &fileSize)) return true;
+    unsigned char riff[12];
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), riff, sizeof(riff), &got, nullptr) || got != sizeof(riff)) return true;
+    if (!IsCode(riff, "RIFF") || !IsCode(riff + 8, "AVI ")) return true;
+
+    // The header list is the first chunk of the form.
+    unsigned char list[12];
+    if (!ReadFile(file.Get(), list, sizeof(list), &got, nullptr) || got != sizeof(list)) return false;
+    if (!IsCode(list, "LIST") || !IsCode(list + 8, "hdrl")) return false;
+    const uint32_t listSize = Read32(list + 4);
+    if (listSize < 4 || listSize > kMaxHeaderList || 20 + static_cast<int64_t>(listSize) > fileSize.QuadPart)
+        return false;
+    std::vector<unsigned char> headers;
+    if (!Allocate(headers, listSize - 4)) return false;
+    if (!headers.empty() &&
+        (!ReadFile(file.Get(), headers.data(), static_cast<DWORD>(headers.size()), &got, nullptr) ||
+         got != headers.size()))
+        return false;
+
+    // The main header counts exactly the stream lists that follow it.
+    uint32_t declaredStreams = 0, streamLists = 0;
+    const bool sound = WalkChunks(headers.data(), static_cast<uint32_t>(headers.size()),
+                                  [&](const unsigned char* chunk, const unsigned char* body, uint32_t length) {
+        if (IsCode(chunk, "avih")) {
+            if (length < 56) return false;
+            declaredStreams = Read32(body + 24);
+            return true;
+        }
+        if (!IsCode(chunk, "LIST") || length < 4 || !IsCode(body, "strl")) return true;
+        ++streamLists;
+        bool video = false, seenHeader = false, seenFormat = false, formatSound = false;
+        const bool inside = WalkChunks(body + 4, length - 4,
+                                       [&](const unsigned char* sub, const unsigned char* data, uint32_t size) {
+            if (IsCode(sub, "strh") && !seenHeader) {
+                // A stream's time base needs a scale and a rate.
+                if (size < 48 || Read32(data + 20) == 0 || Read32(data + 24) == 0) return false;
+                seenHeader = true;
+                video = IsCode(data, "vids");
+            } else if (IsCode(sub, "strf") && !seenFormat) {
+                seenFormat = true;
+                formatSound = VideoFormatSound(data, size);
+            }
+            return true;
+        });
+        if (!inside || !seenHeader) return false;
+        return !video || (seenFormat && formatSound);
+    });
+    if (!sound || streamLists != declaredStreams) return false;
+
+    // The chunks after the header list: an index must lie inside the file
+    // and name no chunk longer than the file. A movie list cut short by the
+    // end of the file is left to the platform.
+    int64_t at = 20 + static_cast<int64_t>(listSize) + (listSize & 1);
+    while (at + 8 <= fileSize.QuadPart) {
+        unsigned char chunk[8];
+        LARGE_INTEGER position;
+        position.QuadPart = at;
+        if (!SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN) ||
+            !ReadFile(file.Get(), chunk, sizeof(chunk), &got, nullptr) || got != sizeof(chunk))
+            return false;
+        const uint32_t length = Read32(chunk + 4);
+        const bool fits = at + 8 + static_cast<int64_t>(length) <= fileSize.QuadPart;
+        if (IsCode(chunk, "idx1")) {
+            if (!fits || length > kMaxIndex) return false;
+            std::vector<unsigned char> index;
+            if (!Allocate(index, length)) return false;
+            if (length && (!ReadFile(file.Get(), index.data(), length, &got, nullptr) || got != length)) return false;
+            for (uint32_t e = 0; e + 16 <= length; e += 16)
+                if (Read32(&index[e + 12]) > fileSize.QuadPart) return false;
+        }
+        if (!fits) break;
+        at += 8 + static_cast<int64_t>(length) + (length & 1);
+    }
+    return true;
 }
 
 void AppendLine(std::string& text, const char* format, ...)
@@ -97,6 +250,9 @@ void CAviFile::ReleaseAll()
         slot.format.shrink_to_fit();
         slot.getFrame.Reset();
         slot.options.reset();
+        slot.rawFrame.clear();
+        slot.rawFrame.shrink_to_fit();
+        slot.rawPixelOffset = 0;
     }
     m_file.Reset();
 }
@@ -132,6 +288,7 @@ int CAviFile::Open(const char* path)
     if (m_open) Close();
     Discard();
 
+    if (!AviHeadersSound(path)) return Fail(AVIERR_BADFORMAT);
     HRESULT hr = AVIFileOpenA(m_file.Put(), path, OF_READ, nullptr);
     if (FAILED(hr) || !m_file) return FailAndDiscard(FAILED(hr) ? hr : E_FAIL);
     hr = AVIFileInfoA(m_file.Get(), &m_fileInfo, sizeof(m_fileInfo));
@@ -151,6 +308,7 @@ int CAviFile::Open(const char* path)
         slot.getFrame.Attach(AVIStreamGetFrameOpen(slot.stream.Get(), nullptr));
         if (!slot.getFrame) return FailAndDiscard(E_FAIL);
         MakeOptions(slot);
+        if (!PrepareRawFrames(slot)) return FailAndDiscard(E_OUTOFMEMORY);
         ++m_streamCount;
     }
 
@@ -167,6 +325,7 @@ int CAviFile::GetFrameCount(int* count)
     AVISTREAMINFOA info;
     HRESULT hr = AVIStreamInfoA(m_slots[m_currentStream].stream.Get(), &info, sizeof(info));
     if (FAILED(hr)) return Fail(hr);
+    if (info.dwLength > static_cast<DWORD>(INT32_MAX)) return -1;
     *count = static_cast<int>(info.dwLength);
     return 0;
 }
@@ -181,7 +340,9 @@ int CAviFile::GetFrameSize(int* width, int* height)
 
 int CAviFile::GetImageType(int* type)
 {
-    if (!type || !IsReading() || m_currentStream < 0) return -1;
+    if (!type) return -1;
+    *type = CC_PIXEL_NONE;
+    if (!IsReading() || m_currentStream < 0) return -1;
     IAVIStream* stream = m_slots[m_currentStream].stream.Get();
     LONG size = 0;
     HRESULT hr = AVIStreamReadFormat(stream, 0, nullptr, &size);
@@ -190,7 +351,8 @@ int CAviFile::GetImageType(int* type)
         *type = CC_PIXEL_NONE;
         return -1;
     }
-    std::vector<unsigned char> format(static_cast<size_t>(size));
+    std::vector<unsigned char> format;
+    if (!Allocate(format, static_cast<size_t>(size))) return -1;
     hr = AVIStreamReadFormat(stream, 0, format.data(), &size);
     if (FAILED(hr)) return Fail(hr);
     const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(format.data());
@@ -215,12 +377,61 @@ int CAviFile::SetHslMode(int flag)
     return 0;
 }
 
+bool CAviFile::PrepareRawFrames(StreamSlot& slot)
+{
+    slot.rawFrame.clear();
+    slot.rawPixelOffset = 0;
+    LONG size = 0;
+    if (FAILED(AVIStreamReadFormat(slot.stream.Get(), 0, nullptr, &size)) ||
+        size < static_cast<LONG>(sizeof(BITMAPINFOHEADER)))
+        return true;
+    std::vector<unsigned char> format;
+    if (!Allocate(format, static_cast<size_t>(size))) return false;
+    if (FAILED(AVIStreamReadFormat(slot.stream.Get(), 0, format.data(), &size))) return true;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, format.data(), sizeof(h));
+    if (h.biCompression != BI_RGB || h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth < 1 || h.biHeight == 0 ||
+        h.biHeight == INT32_MIN)
+        return true;
+    if (h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32) return true;
+    DWORD colours = h.biClrUsed;
+    if (h.biBitCount == 8 && colours == 0) colours = kGrayColours;
+    if (colours > 256 || h.biSize > static_cast<DWORD>(size)) return true;
+    const uint64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    const uint64_t pixels = DibStride(h.biWidth, h.biBitCount) * height;
+    if (pixels > kMaxFrameBytes) return true;
+
+    // Header and colour table as the frame reader expects them; a table the
+    // format leaves out stays zero.
+    const size_t offset = h.biSize + colours * sizeof(RGBQUAD);
+    if (!Allocate(slot.rawFrame, offset + static_cast<size_t>(pixels))) return false;
+    std::memcpy(slot.rawFrame.data(), format.data(), std::min(offset, format.size()));
+    BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(slot.rawFrame.data());
+    header->biSizeImage = static_cast<DWORD>(pixels);
+    slot.rawPixelOffset = offset;
+    return true;
+}
+
 const BITMAPINFOHEADER* CAviFile::GetCurrentFrame(int index)
 {
     if (!IsReading() || m_currentStream < 0) return nullptr;
-    IGetFrame* getter = m_slots[m_currentStream].getFrame.Get();
+    StreamSlot& slot = m_slots[m_currentStream];
+    IGetFrame* getter = slot.getFrame.Get();
     if (!getter) return nullptr;
-    return static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(getter, index));
+    // The getter also decides whether the frame exists at all.
+    const BITMAPINFOHEADER* frame = static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(getter, index));
+    if (!frame || slot.rawFrame.empty()) return frame;
+
+    // An uncompressed frame is read again straight from the stream, whole.
+    const LONG wanted = static_cast<LONG>(slot.rawFrame.size() - slot.rawPixelOffset);
+    LONG bytes = 0, samples = 0;
+    HRESULT hr = AVIStreamRead(slot.stream.Get(), index, 1, slot.rawFrame.data() + slot.rawPixelOffset, wanted,
+                               &bytes, &samples);
+    if (FAILED(hr) || bytes < wanted) {
+        m_lastResult = FAILED(hr) ? hr : AVIERR_FILEREAD;
+        return nullptr;
+    }
+    return reinterpret_cast<const BITMAPINFOHEADER*>(slot.rawFrame.data());
 }
 
 bool CAviFile::DescribeFrame(const void* dib, FrameLayout* layout)
@@ -434,7 +645,8 @@ int CAviFile::WriteFrame(CcImage* image)
     // Unpadded image rows become padded DIB rows.
     const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
     const size_t stride = static_cast<size_t>(DibStride(width, bytesPerPixel * 8));
-    std::vector<unsigned char> frame(stride * static_cast<size_t>(height), 0);
+    std::vector<unsigned char> frame;
+    if (!Allocate(frame, stride * static_cast<size_t>(height))) return -1;
     for (int y = 0; y < height; ++y) std::memcpy(frame.data() + y * stride, bits + y * rowBytes, rowBytes);
 
     HRESULT hr = AVIStreamWrite(slot.compressed.Get(), m_framesWritten, 1, frame.data(),

@@ -53,6 +53,11 @@ private:
         ComPtr<IAVIStream> stream;
         ComPtr<IAVIStream> compressed;       // write side
         ComPtr<IGetFrame> getFrame;          // read side
+        // Uncompressed streams: frames are read again straight from the
+        // stream into this packed DIB (header, colour table, pixels), since
+        // the platform's frame getter returns stale frames on random access.
+        std::vector<unsigned char> rawFrame;
+        size_t rawPixelOffset = 0;
     };
 
     // Where the pixels of a decompressed frame are and how its rows lie.
@@ -67,6 +72,9 @@ private:
     };
 
     static void MakeOptions(StreamSlot& slot);
+    // Prepares the direct reading of an uncompressed stream's frames; false
+    // only when the frame buffer cannot be had.
+    static bool PrepareRawFrames(StreamSlot& slot);
     // Checks a decompressed frame's header and finds its pixels.
     static bool DescribeFrame(const void* dib, FrameLayout* layout);
     const BITMAPINFOHEADER* GetCurrentFrame(int index);

@@ -169,7 +169,9 @@ TEST(AviRead, FilesWithoutUsableVideo)
         EXPECT_EQ(c.openResult == 0, avi.IsReading() != 0);
         int type = -2;
         EXPECT_EQ(-1, avi.GetImageType(&type));
-        if (c.openResult == 0) EXPECT_EQ(-1, type);
+        if (c.openResult == 0) {
+            EXPECT_EQ(-1, type);
+        }
         CcImage* image = reinterpret_cast<CcImage*>(1);
         EXPECT_EQ(-1, avi.CreateImage(&image));
         EXPECT_EQ(nullptr, image);
@@ -300,4 +302,32 @@ TEST(AviRead, DrawFramePaintsTheFrameCentred)
         }
     }
     EXPECT_EQ(0, mismatches);
+}
+
+TEST(AviRead, FailedOpenHoldsNothing)
+{
+    // A file the class holds open cannot be deleted; once released it can.
+    CreateDirectoryA("avifile-written", nullptr);
+    const std::string copy = WrittenPath("held.avi");
+    struct Case {
+        const char* source;
+        int openResult;
+    };
+    const Case cases[] = {{"msvideo1.avi", 0}, {"y800.avi", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ASSERT_TRUE(CopyFileA(MediaPath(c.source).c_str(), copy.c_str(), FALSE));
+        CAviFile avi;
+        ASSERT_EQ(c.openResult, avi.Open(copy.c_str()));
+        if (c.openResult == 0) {
+            EXPECT_FALSE(DeleteFileA(copy.c_str()));
+            EXPECT_EQ(0, avi.Close());
+        }
+        EXPECT_TRUE(DeleteFileA(copy.c_str()));
+    }
+    // The same for a creation that fails after the file was made.
+    CAviFile avi;
+    EXPECT_EQ(-1, avi.Create(copy.c_str(), CC_PIXEL_GRAY8, 0x7FFFFFFF, 0x7FFFFFFF));
+    DeleteFileA(copy.c_str());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copy.c_str()));
 }

@@ -1,5 +1,6 @@
 #include "AviTestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,14 +86,43 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return worst;
 }
 
+namespace {
+Watchdog* g_active = nullptr;
+
+// A crash ends the run at once with the case it happened in, instead of
+// waiting for a debugger.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    std::fprintf(stderr, "crash: exception 0x%08lX at %p (case: %s)\n",
+                 static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+                 info->ExceptionRecord->ExceptionAddress, g_active ? g_active->CaseName() : "none");
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 4);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void ReportAbort(int)
+{
+    std::fprintf(stderr, "crash: abort (case: %s)\n", g_active ? g_active->CaseName() : "none");
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 4);
+}
+}  // namespace
+
 Watchdog::Watchdog(const char* what, DWORD ms) : m_ms(ms), m_what(what)
 {
+    g_active = this;
+    m_previousFilter = SetUnhandledExceptionFilter(&ReportCrash);
+    m_previousAbort = std::signal(SIGABRT, &ReportAbort);
     m_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_thread = CreateThread(nullptr, 0, &Watchdog::Run, this, 0, nullptr);
 }
 
 Watchdog::~Watchdog()
 {
+    SetUnhandledExceptionFilter(m_previousFilter);
+    std::signal(SIGABRT, m_previousAbort);
+    g_active = nullptr;
     SetEvent(m_done);
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);

@@ -34,17 +34,21 @@ std::vector<uint8_t> ReferenceFrame555(const std::vector<uint8_t>& raw, int widt
 // lengths differ).
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
-// Ends the process with a message when a scope runs longer than allowed.
+// Ends the process with a message when a scope runs longer than allowed or
+// crashes, naming the case it was in.
 class Watchdog {
 public:
     Watchdog(const char* what, DWORD ms);
     ~Watchdog();
     void SetCase(const std::string& name);
+    const char* CaseName() const { return m_case; }
 
 private:
     static DWORD WINAPI Run(void* self);
     HANDLE m_done = nullptr;
     HANDLE m_thread = nullptr;
+    LPTOP_LEVEL_EXCEPTION_FILTER m_previousFilter = nullptr;
+    void (*m_previousAbort)(int) = nullptr;
     DWORD m_ms;
     std::string m_what;
     char m_case[256] = {};

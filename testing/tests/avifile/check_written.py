@@ -15,7 +15,7 @@ EXPECTED = {
     "rgb31x17": [("bgr24", 31, 17, 3)],
     "rgb32x8": [("bgr24", 32, 8, 2)],
     "hsl30x10": [("bgr24", 30, 10, 2)],
-    "twostreams": [("bgr24", 16, 12, 3), ("pal8", 10, 6, 2)],
+    "twostreams": [("bgr24", 16, 12, 0), ("pal8", 10, 6, 3)],
 }
 
 
@@ -41,11 +41,13 @@ def check(folder, name, streams):
         return ["%s: %d video streams, expected %d" % (name, len(found), len(streams))]
     for index, ((pix_fmt, width, height, frames), info) in enumerate(zip(streams, found)):
         where = "%s stream %d" % (name, index)
-        got = (info["codec_name"], info["width"], info["height"], int(info["nb_read_frames"]),
+        got = (info["codec_name"], info["width"], info["height"], int(info.get("nb_read_frames", 0)),
                info["r_frame_rate"], info["pix_fmt"])
         want = ("rawvideo", width, height, frames, "20/1", pix_fmt)
         if got != want:
             errors.append("%s: ffprobe gives %s, expected %s" % (where, got, want))
+            continue
+        if frames == 0:
             continue
         expected = open(os.path.join(folder, "%s.s%d.raw" % (name, index)), "rb").read()
         data = decode(path, index, pix_fmt)

@@ -112,7 +112,10 @@ TEST(Print, PicturesLandWhereTheLayoutSays)
         ASSERT_EQ(CC_OK, c.Print(nullptr, 0, 2, 0, 0, 3));
         PrintLayout l;
         ASSERT_TRUE(ComputePrintLayout(30, 20, 30, 20, page.horzres / 2, page.vertres / 2, 2, 0, 0, 3, &l));
-        fprintf(f, "job %s rgb %d %d %d 200 30 30\n", name.c_str(), l.printedWidth, l.printedHeight, l.block);
+        fprintf(f, "job %s %d %d 200 30 30\n", name.c_str(), l.printedWidth, l.printedHeight);
+        // Marks: device rectangles of the blue and green overlay blocks.
+        fprintf(f, "mark 0 0 255 0 0 %d %d\n", l.block + 1, l.block + 1);
+        fprintf(f, "mark 0 255 0 %d %d %d %d\n", 29 * l.block, 19 * l.block, 30 * l.block + 1, 20 * l.block + 1);
     }
     {
         // A gray picture in scroll mode through a 60 x 40 window at zoom 2,
@@ -122,21 +125,31 @@ TEST(Print, PicturesLandWhereTheLayoutSays)
         GetClientRect(win.Handle(), &rc);
         CcGrayImage256 g;
         std::string name = std::string("kvprint_gray_") + stamp;
-        ASSERT_EQ(CC_OK, g.CreateBlank(50, 70, 101, name.c_str()));
+        ASSERT_EQ(CC_OK, g.CreateBlank(150, 200, 101, name.c_str()));
+        // Marks on the first and last printed pixels of the scrolled part.
+        int cols = rc.right / 2, rows = rc.bottom / 2;
+        ASSERT_LE(cols, 200);
+        ASSERT_LE(rows, 150);
+        unsigned char* ov = g.GetOverlayBits();
+        ov[5 + (150 - 1 - 3) * 200] = 16;                     // x0 = 5, y1 - 1 = 146
+        ov[(5 + cols - 1) + (150 - 3 - rows) * 200] = 14;     // last column, first row
         // Palette 101 without red: the print uses palette 104's colours and
         // leaves palette 101 as it was.
         float curve[256][2];
         for (int i = 0; i < 256; ++i) { curve[i][0] = float(i); curve[i][1] = 0.0f; }
         ASSERT_EQ(CC_OK, g.SetLut(101, 1, &curve[0][0]));
         PrintDialogOk ok;
-        ASSERT_EQ(CC_OK, g.Print(win.Handle(), 104, 1, 0, 0, 2));
+        ASSERT_EQ(CC_OK, g.Print(win.Handle(), 104, 1, 5, 3, 2));
         const RGBQUAD* t101 = static_cast<const RGBQUAD*>(g.GetDisplayTable(101));
         EXPECT_EQ(0, t101[101].rgbRed);
         EXPECT_EQ(101, t101[101].rgbGreen);
         PrintLayout l;
-        ASSERT_TRUE(ComputePrintLayout(70, 50, rc.right, rc.bottom, page.horzres / 2, page.vertres / 2, 1, 0, 0, 2, &l));
+        ASSERT_TRUE(ComputePrintLayout(200, 150, rc.right, rc.bottom, page.horzres / 2, page.vertres / 2, 1, 5, 3, 2, &l));
         // Palette 104 shows 101 as gray 100.
-        fprintf(f, "job %s gray %d %d %d 100 100 100\n", name.c_str(), l.printedWidth, l.printedHeight, l.block);
+        fprintf(f, "job %s %d %d 100 100 100\n", name.c_str(), l.printedWidth, l.printedHeight);
+        fprintf(f, "mark 0 0 255 0 0 %d %d\n", l.block + 1, l.block + 1);
+        fprintf(f, "mark 0 255 0 %d %d %d %d\n", (cols - 1) * l.block, (rows - 1) * l.block, cols * l.block + 1,
+                rows * l.block + 1);
     }
     fclose(f);
 }

@@ -60,11 +60,17 @@ def close(a, b, tol=3):
     return abs(a - b) <= tol
 
 
+jobs = []
 for line in lines[1:]:
-    if not line.strip():
+    f = line.split()
+    if not f:
         continue
-    _, name, kind, pw, ph, block, r, g, b = line.split()
-    pw, ph, block, r, g, b = map(int, (pw, ph, block, r, g, b))
+    if f[0] == "job":
+        jobs.append((f[1], list(map(int, f[2:7])), []))
+    elif f[0] == "mark":
+        jobs[-1][2].append(list(map(int, f[1:8])))
+
+for name, (pw, ph, r, g, b), marks in jobs:
     pdf = None
     for _ in range(120):
         found = glob.glob(os.path.join(out_dir, "*%s*.pdf" % name))
@@ -84,19 +90,13 @@ for line in lines[1:]:
     print(name, "page", w, "x", h, "picture", box, "expected", tuple(round(v) for v in ex))
     if not box or not all(close(box[i], ex[i]) for i in range(4)):
         fail("%s: picture at %s, expected %s" % (name, box, ex))
-    if kind == "rgb":
-        # Blue block on the top-left pixel, green on the bottom-right, each
-        # (block + 1) printer pixels square.
-        blue = bbox(w, h, px, lambda R, G, B: B > 200 and R < 60 and G < 60)
-        green = bbox(w, h, px, lambda R, G, B: G > 200 and R < 60 and B < 60)
-        eb = (offx * sx, offy * sy, (offx + block + 1) * sx, (offy + block + 1) * sy)
-        eg = ((offx + pw - block) * sx, (offy + ph - block) * sy, (offx + pw + 1) * sx, (offy + ph + 1) * sy)
-        print(name, "blue", blue, "expected", tuple(round(v) for v in eb), "green", green,
-              "expected", tuple(round(v) for v in eg))
-        if not blue or not all(close(blue[i], eb[i], 4) for i in range(4)):
-            fail("%s: blue mark at %s, expected %s" % (name, blue, eb))
-        if not green or not all(close(green[i], eg[i], 4) for i in range(4)):
-            fail("%s: green mark at %s, expected %s" % (name, green, eg))
+    # Overlay blocks in their colours, at their device rectangles.
+    for mr, mg, mb, left, top, right, bottom in marks:
+        found = bbox(w, h, px, lambda R, G, B: abs(R - mr) < 50 and abs(G - mg) < 50 and abs(B - mb) < 50)
+        em = ((offx + left) * sx, (offy + top) * sy, (offx + right) * sx, (offy + bottom) * sy)
+        print(name, "mark", (mr, mg, mb), found, "expected", tuple(round(v) for v in em))
+        if not found or not all(close(found[i], em[i]) for i in range(4)):
+            fail("%s: mark %s at %s, expected %s" % (name, (mr, mg, mb), found, em))
 
 print("%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)
