@@ -1,5 +1,6 @@
 #include "FileSettingsDlg.h"
 #include "ModuleLock.h"
+#include "FileSourceResource.h"
 #include <commdlg.h>
 #include <cstring>
 
@@ -24,7 +25,12 @@ INT_PTR CALLBACK FileSettingsDlg::DialogProc(HWND dlg, UINT msg, WPARAM wp, LPAR
         self->OnClose();
         return TRUE;
     case WM_COMMAND:
-        return self->OnCommand(LOWORD(wp)) ? TRUE : FALSE;
+        switch (LOWORD(wp)) {
+        case IDC_BROWSE: self->OnBrowse(); return TRUE;
+        case IDC_SETTINGS_CANCEL: self->OnCancel(); return TRUE;
+        case IDC_SETTINGS_OK: self->OnOK(); return TRUE;
+        default: return FALSE;
+        }
     default:
         return FALSE;
     }

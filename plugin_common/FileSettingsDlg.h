@@ -17,11 +17,14 @@ public:
 
 protected:
     virtual BOOL OnInitDialog() = 0;
+    // The three buttons every file plug-in's dialog has (WM_COMMAND by control
+    // id, the notification code not looked at; Enter and Escape, IDOK and
+    // IDCANCEL, are not handled, so they do not close the dialog).
+    virtual void OnBrowse() = 0;
+    virtual void OnOK() = 0;
+    virtual void OnCancel() { End(0); }
     // WM_CLOSE.
-    virtual void OnClose() = 0;
-    // WM_COMMAND by control id (the notification code is not looked at);
-    // false for ids the dialog does not handle.
-    virtual bool OnCommand(int id) = 0;
+    virtual void OnClose() { OnCancel(); }
 
     // The file-open dialog over file (size characters, also the initial name);
     // true when the user picked a file.

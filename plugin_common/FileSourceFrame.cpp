@@ -1,11 +1,32 @@
 #include "FileSourceFrame.h"
 #include "ModuleLock.h"
+#include "FileSourceResource.h"
 #include "CcImage.h"
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+const StatusIds kIds = {
+    IDS_SUCCEEDED,        // succeeded
+    IDS_NOT_SUPPORTED,    // notSupported
+    IDS_NULL_POINTER,     // nullPointer
+    IDS_BAD_DEVICE_ID,    // badDeviceId
+    IDS_ALREADY_OPEN,     // alreadyOpen
+    IDS_NOT_OPEN,         // notOpen
+    IDS_BAD_IMAGE_TYPE,   // badImageType
+    IDS_BAD_WINDOW,       // badWindow
+    IDS_STREAM_WRITE,     // streamWrite
+    IDS_STREAM_READ,      // streamRead
+    IDS_OUT_OF_RANGE,     // outOfRange
+    IDS_BAD_GRANULARITY,  // badGranularity
+    IDS_LIVE_RUNNING,     // liveRunning
+    IDS_LIVE_NOT_RUNNING, // liveNotRunning
+    IDS_NO_RESOURCES,     // noResources
+    0, 0, 0, 0, 0, 0, 0,  // not in the file plug-ins' tables
+    E_NOTIMPL,
+};
 
 // Library pixel-type codes of the frames a file source delivers.
 const int kTypeGray8 = 0;
@@ -24,7 +45,7 @@ bool OneSupportedBit(long type, long mask)
 
 }  // namespace
 
-FileSourceFrame::FileSourceFrame(const StatusIds& ids, const Texts& texts) : PluginFrame(ids), m_texts(texts)
+FileSourceFrame::FileSourceFrame(const Texts& texts) : PluginFrame(kIds), m_texts(texts)
 {
     m_limits.WidthMin = 16;
     m_limits.WidthMax = 640;
@@ -173,7 +194,7 @@ STDMETHODIMP FileSourceFrame::GrabFrame(void* buffer, SYSTEMTIME* time)
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
     if (!buffer || !time) return Finish(m_ids.nullPointer);
     if (!FileReady()) {
-        if (!FilePath()[0]) return Finish(m_texts.noFileId);
+        if (!FilePath()[0]) return Finish(IDS_NO_FILE);
         HRESULT hr = OpenVideoFile(FilePath());
         if (FAILED(hr)) return hr;
     }
@@ -188,7 +209,7 @@ STDMETHODIMP FileSourceFrame::get_ImageType(long* type)
 {
     if (!type) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     *type = m_fileImageType == kTypeGray8 ? IMAGE_TYPE_GRAY8 : IMAGE_TYPE_RGB24;
     return Succeeded();
 }
@@ -196,7 +217,7 @@ STDMETHODIMP FileSourceFrame::get_ImageType(long* type)
 STDMETHODIMP FileSourceFrame::put_ImageType(long type)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (!OneSupportedBit(type, m_imageTypeMask)) return Finish(m_ids.badImageType);
     if (type == IMAGE_TYPE_DEFAULT) type = m_defaultImageType;
     if (type == IMAGE_TYPE_GRAY8) m_fileImageType = kTypeGray8;
@@ -208,7 +229,7 @@ STDMETHODIMP FileSourceFrame::GetImageTypes(IMAGE_TYPE_INFO* info)
 {
     if (!info) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     info->SupportedTypes = m_imageTypeMask;
     info->DefaultType = m_defaultImageType;
     return Succeeded();
@@ -242,7 +263,7 @@ STDMETHODIMP FileSourceFrame::get_FrameWidth(long* width)
 {
     if (!width) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     *width = m_frameWidth;
     return Succeeded();
 }
@@ -250,7 +271,7 @@ STDMETHODIMP FileSourceFrame::get_FrameWidth(long* width)
 STDMETHODIMP FileSourceFrame::put_FrameWidth(long width)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (width < m_limits.WidthMin || width > m_limits.WidthMax) return Finish(m_ids.outOfRange);
     if (m_limits.WidthInc > 0 && width % m_limits.WidthInc != 0) return Finish(m_ids.badGranularity);
     return Succeeded();
@@ -260,7 +281,7 @@ STDMETHODIMP FileSourceFrame::get_FrameHeight(long* height)
 {
     if (!height) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     *height = m_frameHeight;
     return Succeeded();
 }
@@ -268,7 +289,7 @@ STDMETHODIMP FileSourceFrame::get_FrameHeight(long* height)
 STDMETHODIMP FileSourceFrame::put_FrameHeight(long height)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (height < m_limits.HeightMin || height > m_limits.HeightMax) return Finish(m_ids.outOfRange);
     if (m_limits.HeightInc > 0 && height % m_limits.HeightInc != 0) return Finish(m_ids.badGranularity);
     return Succeeded();
@@ -278,7 +299,7 @@ STDMETHODIMP FileSourceFrame::GetFrameLimits(FRAME_LIMITS* limits)
 {
     if (!limits) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     *limits = m_limits;
     return Succeeded();
 }
@@ -288,7 +309,7 @@ STDMETHODIMP FileSourceFrame::GetFrameLimits(FRAME_LIMITS* limits)
 STDMETHODIMP FileSourceFrame::StartLiveVideo(HWND window)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (!IsWindow(window)) return Finish(m_ids.badWindow);
     return BeginLiveVideo(window);
 }
@@ -296,7 +317,7 @@ STDMETHODIMP FileSourceFrame::StartLiveVideo(HWND window)
 STDMETHODIMP FileSourceFrame::StopLiveVideo()
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (!LiveRunning()) return Finish(m_ids.liveNotRunning);
     EndLiveVideo();
     return Succeeded();
@@ -359,7 +380,7 @@ STDMETHODIMP FileSourceFrame::LoadSettings(IStream* stream)
 STDMETHODIMP FileSourceFrame::get_SettingsFileExtension(BSTR* ext)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (!ext) return Finish(m_ids.nullPointer);
     *ext = SysAllocString(kSettingsExtension);
     return Succeeded();
@@ -368,7 +389,7 @@ STDMETHODIMP FileSourceFrame::get_SettingsFileExtension(BSTR* ext)
 STDMETHODIMP FileSourceFrame::get_SettingsFileDescription(BSTR* text)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(m_texts.noFileId);
+    if (!FileReady()) return Finish(IDS_NO_FILE);
     if (!text) return Finish(m_ids.nullPointer);
     *text = SysAllocString(m_texts.settingsDescription);
     return Succeeded();

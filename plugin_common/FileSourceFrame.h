@@ -20,10 +20,10 @@ public:
         const wchar_t* deviceName;
         const wchar_t* settingsDescription;
         const char* settingsTag;  // at most 99 characters
-        UINT noFileId;            // "no file has been specified"
     };
 
-    FileSourceFrame(const StatusIds& ids, const Texts& texts);
+    // The status texts are the shared ids of FileSourceResource.h.
+    explicit FileSourceFrame(const Texts& texts);
     ~FileSourceFrame() override;
 
     // IDevicePlugin (Initialize only sets the success text unless overridden)

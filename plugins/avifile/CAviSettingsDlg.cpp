@@ -28,17 +28,6 @@ INT_PTR CAviSettingsDlg::DoModal(HWND owner)
     return RunModal(IDD_SETTINGS, owner);
 }
 
-bool CAviSettingsDlg::OnCommand(int id)
-{
-    // Only the dialog's own buttons; Enter and Escape (IDOK, IDCANCEL) do nothing.
-    switch (id) {
-    case IDC_BROWSE: OnBrowse(); return true;
-    case IDC_SETTINGS_CANCEL: OnCancel(); return true;
-    case IDC_SETTINGS_OK: OnOK(); return true;
-    default: return false;
-    }
-}
-
 BOOL CAviSettingsDlg::OnInitDialog()
 {
     m_filePath = GetDlgItem(m_dlg, IDC_FILE_PATH);
@@ -57,9 +46,4 @@ void CAviSettingsDlg::OnBrowse()
 void CAviSettingsDlg::OnOK()
 {
     End(1);
-}
-
-void CAviSettingsDlg::OnCancel()
-{
-    End(0);
 }

@@ -17,13 +17,13 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnClose() override { OnCancel(); }
-    bool OnCommand(int id) override;
+    // Browses straight on the dialog's own path buffer.
+    void OnBrowse() override;
+    // Ends with 1: the path buffer already holds the choice.
+    void OnOK() override;
+    // Ends with 0 (the frame's answer, also to WM_CLOSE).
 
 private:
-    void OnBrowse();
-    void OnOK();
-    void OnCancel();
 
     HWND m_filePath = nullptr;
     char m_szFileName[260];

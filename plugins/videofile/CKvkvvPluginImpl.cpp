@@ -7,37 +7,16 @@
 
 namespace {
 
-const StatusIds kIds = {
-    IDS_SUCCEEDED,        // succeeded
-    IDS_NOT_SUPPORTED,    // notSupported
-    IDS_NULL_POINTER,     // nullPointer
-    IDS_BAD_DEVICE_ID,    // badDeviceId
-    IDS_ALREADY_OPEN,     // alreadyOpen
-    IDS_NOT_OPEN,         // notOpen
-    IDS_BAD_IMAGE_TYPE,   // badImageType
-    IDS_BAD_WINDOW,       // badWindow
-    IDS_STREAM_WRITE,     // streamWrite
-    IDS_STREAM_READ,      // streamRead
-    IDS_OUT_OF_RANGE,     // outOfRange
-    IDS_BAD_GRANULARITY,  // badGranularity
-    IDS_LIVE_RUNNING,     // liveRunning
-    IDS_LIVE_NOT_RUNNING, // liveNotRunning
-    IDS_NO_RESOURCES,     // noResources
-    0, 0, 0, 0, 0, 0, 0,  // not in this plug-in's table
-    E_NOTIMPL,
-};
-
 const FileSourceFrame::Texts kTexts = {
     L"KV-KVV File Reader",   // family name
     L"KVV File",             // device name
     L"KVV Plugin Settings",  // settings file description
     KVV_SETTINGS_TAG,
-    IDS_NO_FILE,
 };
 
 }  // namespace
 
-CKvkvvPluginImpl::CKvkvvPluginImpl() : FileSourceFrame(kIds, kTexts)
+CKvkvvPluginImpl::CKvkvvPluginImpl() : FileSourceFrame(kTexts)
 {
     memset(&m_settings, 0, sizeof(m_settings));
     memset(&m_liveParams, 0, sizeof(m_liveParams));

@@ -27,17 +27,6 @@ INT_PTR CKvvSettingsDlg::DoModal(HWND owner)
     return RunModal(IDD_SETTINGS, owner);
 }
 
-bool CKvvSettingsDlg::OnCommand(int id)
-{
-    // Only the dialog's own buttons; Enter and Escape (IDOK, IDCANCEL) do nothing.
-    switch (id) {
-    case IDC_BROWSE: OnBrowse(); return true;
-    case IDC_SETTINGS_CANCEL: OnCancel(); return true;
-    case IDC_SETTINGS_OK: OnOK(); return true;
-    default: return false;
-    }
-}
-
 BOOL CKvvSettingsDlg::OnInitDialog()
 {
     m_filePath = GetDlgItem(m_dlg, IDC_FILE_PATH);

@@ -19,12 +19,11 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnClose() override;
-    bool OnCommand(int id) override;
+    void OnBrowse() override;
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
-    void OnBrowse();
-    void OnOK();
-    void OnCancel();
     void SettingsToControls();
     void ControlsToSettings();
 

@@ -3,7 +3,7 @@
 // compared with ffmpeg's decode, refused files, settings streams.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
-#include <functional>
+#include "CallTable.h"
 
 using namespace kvavitest;
 
@@ -25,32 +25,8 @@ const char kBadWindow[] = "The supplied window handle is invalid.";
 const char kOutOfRange[] = "The value of the argument is out of range.";
 const char kNotRunning[] = "Live video is not currently runing.";
 
-std::string RegValue(const std::string& key, const char* name = nullptr)
-{
-    HKEY h;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return "<missing>";
-    char buf[512] = {};
-    DWORD size = sizeof(buf) - 1, type = 0;
-    LONG r = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(h);
-    return r == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-}
-
-// A call, the result it must give and the text left behind.
-struct Call {
-    const char* what;
-    std::function<HRESULT(Plugin&)> call;
-    HRESULT hr;
-    const char* text;
-};
-
-void CheckCalls(Plugin& p, const std::vector<Call>& calls)
-{
-    for (const Call& c : calls) {
-        EXPECT_EQ(c.call(p), c.hr) << c.what;
-        EXPECT_EQ(p.Text(), c.text) << c.what;
-    }
-}
+using host::CheckCalls;
+using host::RegValue;
 
 }  // namespace
 
