@@ -3,6 +3,7 @@
 // chosen file that cannot be opened.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
+#include "ComEnvironment.h"
 #include "ModalDriver.h"
 #include "BrowseDriver.h"
 #include "TestWindow.h"
@@ -10,12 +11,6 @@
 using namespace kvavitest;
 
 namespace {
-
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
 
 const int IDC_OK = 300, IDC_CANCEL = 301, IDC_BROWSE = 302, IDC_PATH = 303, IDC_GROUP = 304;
 

@@ -3,16 +3,11 @@
 // frames give clean results, never a crash, a hang or an over-read.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
+#include "ComEnvironment.h"
 
 using namespace kvavitest;
 
 namespace {
-
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
 
 // Offset of the first occurrence of a four-character code, or npos.
 size_t Find(const std::vector<uint8_t>& data, const char* fourcc)

@@ -4,18 +4,13 @@
 // reopens of the shared file meanwhile.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
+#include "ComEnvironment.h"
 #include "TestWindow.h"
 #include <set>
 
 using namespace kvavitest;
 
 namespace {
-
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
 
 // A 24-bit frame as the window shows it: top row first, 0x00RRGGBB.
 std::vector<uint32_t> OnScreen(const Clip& c, const std::vector<uint8_t>& frame)

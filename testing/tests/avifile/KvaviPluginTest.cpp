@@ -3,17 +3,12 @@
 // compared with ffmpeg's decode, refused files, settings streams.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
+#include "ComEnvironment.h"
 #include "CallTable.h"
 
 using namespace kvavitest;
 
 namespace {
-
-struct Com : ::testing::Environment {
-    void SetUp() override { CoInitialize(nullptr); }
-    void TearDown() override { CoUninitialize(); }
-};
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new Com);
 
 const char kNotSupported[] = "The invoked method is not supported.";
 const char kNull[] = "One or more of the supplied pointer arguments was NULL.";
