@@ -123,6 +123,17 @@ HRESULT CKvaviPluginImpl::BeginLiveVideo(HWND window)
     return Succeeded();
 }
 
+STDMETHODIMP CKvaviPluginImpl::StopLiveVideo()
+{
+    // Running live video can always be stopped, even when a reopen of the
+    // file failed under it; otherwise the shared guards answer.
+    if (m_deviceOpen && m_live) {
+        EndLiveVideo();
+        return Succeeded();
+    }
+    return FileSourceFrame::StopLiveVideo();
+}
+
 void CKvaviPluginImpl::EndLiveVideo()
 {
     if (!m_live) return;

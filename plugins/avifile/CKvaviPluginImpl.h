@@ -24,6 +24,7 @@ public:
     void FinalRelease();
 
     // IImageSource
+    STDMETHOD(StopLiveVideo)() override;
     STDMETHOD(ShowSettings)(HWND owner) override;
 
 protected:

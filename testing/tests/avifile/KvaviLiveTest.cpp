@@ -156,6 +156,32 @@ TEST(KvaviLive, GrabsKeepTheirOwnOrderWhileLiveVideoRuns)
     EXPECT_TRUE(HeapsValid());
 }
 
+TEST(KvaviLive, StopsEvenWhenTheFileCouldNotBeReopened)
+{
+    Watchdog dog(20000, "stop after a failed reopen");
+    const Screens screens(kLive);
+    TestWindow w(80, 60);
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    ASSERT_EQ(p.Load(Media(kLive.avi)), S_OK);
+    ASSERT_EQ(p.src->StartLiveVideo(w.Handle()), S_OK);
+    ASSERT_TRUE(TestWindow::PumpUntil([&] { return screens.Index(Shown(w, kLive)) >= 0; }, 3000));
+    // The reopen fails and leaves no file open while the thread runs on.
+    ASSERT_EQ(p.Load(Media("missing.avi")), S_OK);
+    long v = 0;
+    EXPECT_EQ(p.src->get_FrameWidth(&v), Itf(208));
+    TestWindow::Pump(60);
+    EXPECT_EQ(p.src->StopLiveVideo(), S_OK);
+    EXPECT_EQ(p.Text(), kSucceeded);
+    const std::vector<uint32_t> still = w.ReadClient();
+    TestWindow::Pump(120);
+    EXPECT_EQ(w.ReadClient(), still);
+    // Idle and without a file: the guards answer again.
+    EXPECT_EQ(p.src->StopLiveVideo(), Itf(208));
+    EXPECT_EQ(p.Text(), kNoFile);
+    EXPECT_TRUE(HeapsValid());
+}
+
 TEST(KvaviLive, CloseAndReleaseEndLiveVideo)
 {
     const Screens screens(kLive);
