@@ -62,6 +62,24 @@ FileSourceFrame::~FileSourceFrame()
     DeleteFrameImage();
 }
 
+HRESULT FileSourceFrame::FinalConstruct()
+{
+    ResetToSuccessText();
+    return S_OK;
+}
+
+void FileSourceFrame::FinalRelease()
+{
+    EndLiveVideo();
+    if (m_deviceOpen) {
+        CloseFile();
+        m_deviceOpen = 0;
+    }
+    DeleteFrameImage();
+    CloseLiveHandles();
+    ResetToSuccessText();
+}
+
 void FileSourceFrame::DeleteFrameImage()
 {
     delete m_frameImage;

@@ -26,6 +26,11 @@ public:
     explicit FileSourceFrame(const Texts& texts);
     ~FileSourceFrame() override;
 
+    // Final construction and final release set the success text; the release
+    // first ends live video and closes the device and its file.
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
     // IDevicePlugin (Initialize only sets the success text unless overridden)
     STDMETHOD(Initialize)(long) override;
     STDMETHOD(Uninitialize)(long) override;
@@ -80,6 +85,8 @@ protected:
     virtual HRESULT BeginLiveVideo(HWND window) = 0;
     // Ends a running live video and waits for its thread; nothing when idle.
     virtual void EndLiveVideo() = 0;
+    // Closes what live video keeps between runs (final release).
+    virtual void CloseLiveHandles() {}
 
     // --- helpers
     const char* FilePath() { return static_cast<const char*>(SettingsBlock(nullptr)); }

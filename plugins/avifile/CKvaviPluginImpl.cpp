@@ -22,23 +22,6 @@ CKvaviPluginImpl::CKvaviPluginImpl() : FileSourceFrame(kTexts)
     memset(&m_liveParams, 0, sizeof(m_liveParams));
 }
 
-HRESULT CKvaviPluginImpl::FinalConstruct()
-{
-    ResetToSuccessText();
-    return S_OK;
-}
-
-void CKvaviPluginImpl::FinalRelease()
-{
-    EndLiveVideo();
-    if (m_deviceOpen) {
-        CloseFile();
-        m_deviceOpen = 0;
-    }
-    DeleteFrameImage();
-    ResetToSuccessText();
-}
-
 void* CKvaviPluginImpl::SettingsBlock(ULONG* size)
 {
     if (size) *size = sizeof(m_szFileName);

@@ -20,9 +20,6 @@ public:
         COM_INTERFACE_ENTRY(IID_IImageSource, IImageSource)
     END_COM_MAP()
 
-    HRESULT FinalConstruct();
-    void FinalRelease();
-
     // IImageSource
     STDMETHOD(StopLiveVideo)() override;
     STDMETHOD(ShowSettings)(HWND owner) override;

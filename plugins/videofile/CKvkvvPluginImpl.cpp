@@ -23,24 +23,11 @@ CKvkvvPluginImpl::CKvkvvPluginImpl() : FileSourceFrame(kTexts)
     m_fileErrorText[0] = '\0';
 }
 
-HRESULT CKvkvvPluginImpl::FinalConstruct()
+void CKvkvvPluginImpl::CloseLiveHandles()
 {
-    ResetToSuccessText();
-    return S_OK;
-}
-
-void CKvkvvPluginImpl::FinalRelease()
-{
-    EndLiveVideo();
-    if (m_deviceOpen) {
-        CloseFile();
-        m_deviceOpen = 0;
-    }
-    DeleteFrameImage();
     m_liveThread.Close();
     m_stopEvent.Close();
     m_runningEvent.Close();
-    ResetToSuccessText();
 }
 
 HRESULT CKvkvvPluginImpl::SetLastErrorText(HRESULT hr)

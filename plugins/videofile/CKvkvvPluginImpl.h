@@ -20,9 +20,6 @@ public:
         COM_INTERFACE_ENTRY(IID_IImageSource, IImageSource)
     END_COM_MAP()
 
-    HRESULT FinalConstruct();
-    void FinalRelease();
-
     // IDevicePlugin: Initialize makes the two live events.
     STDMETHOD(Initialize)(long) override;
     // IImageSource
@@ -42,6 +39,7 @@ protected:
     HRESULT BeginLiveVideo(HWND window) override;
     // Ends a running live video: stop event, join (pumping sent messages), reset.
     void EndLiveVideo() override;
+    void CloseLiveHandles() override;
 
 private:
     // Takes the file's error text (the file lock is held) and returns the
