@@ -1,6 +1,7 @@
-// KvaviPlugin over damaged AVI files, under Wine's heap checking: truncated
-// and mutated copies of good files and a header that disagrees with its
-// frames give clean results, never a crash, a hang or an over-read.
+// KvaviPlugin over damaged AVI files and settings streams, under Wine's heap
+// checking: truncated and mutated copies of good files, a header that
+// disagrees with its frames, short and hostile settings records give clean
+// results, never a crash, a hang or an over-read.
 #include <gtest/gtest.h>
 #include "KvaviTestSupport.h"
 #include "ComEnvironment.h"
@@ -133,5 +134,62 @@ TEST(KvaviHostile, HeaderThatDisagreesWithItsFramesIsRefused)
         std::vector<HRESULT> results;
         Exercise(c.what, bad, kLive, &results);
         for (HRESULT hr : results) EXPECT_EQ(hr, Itf(206)) << c.what;
+    }
+}
+
+TEST(KvaviHostile, ShortSettingsStreamsAndHostileRecords)
+{
+    // Reads that come up short in each of the three parts.
+    for (long limit : {0L, 50L, 100L, 103L, 104L, 200L, 363L}) {
+        SCOPED_TRACE(limit);
+        Plugin p;
+        ASSERT_EQ(p.Create(), S_OK);
+        ASSERT_EQ(p.Load(Media(kThree.avi)), S_OK);
+        MemoryStream* s = MemoryStream::Create(SettingsBytes(Media(kLive.avi)));
+        s->LimitReads(limit);
+        EXPECT_EQ(p.src->LoadSettings(s), Itf(213));
+        EXPECT_EQ(p.Text(), kStreamRead);
+        s->Release();
+        // Nothing was taken: the old file still plays and is saved.
+        EXPECT_EQ(p.Save(), SettingsBytes(Media(kThree.avi)));
+    }
+    // Writes that come up short.
+    for (long limit : {0L, 99L, 104L, 363L}) {
+        SCOPED_TRACE(limit);
+        Plugin p;
+        ASSERT_EQ(p.Create(), S_OK);
+        ASSERT_EQ(p.Load(Media(kThree.avi)), S_OK);
+        MemoryStream* s = MemoryStream::Create();
+        s->LimitWrites(limit);
+        EXPECT_EQ(p.src->SaveSettings(s), Itf(212));
+        EXPECT_EQ(p.Text(), kStreamWrite);
+        s->Release();
+    }
+    // A stream shorter than the record, a path without a terminator, any tag
+    // and version: clean results, the path cut to 259 characters.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        HRESULT load, grab;
+    };
+    std::vector<uint8_t> unterminated = SettingsBytes("");
+    memset(unterminated.data() + 104, 'x', 260);
+    std::vector<uint8_t> shortRecord = SettingsBytes(Media(kThree.avi));
+    shortRecord.pop_back();
+    const Case cases[] = {
+        {"empty", {}, Itf(213), Itf(208)},
+        {"tag only", std::vector<uint8_t>(100, 'A'), Itf(213), Itf(208)},
+        {"one byte short", shortRecord, Itf(213), Itf(208)},
+        {"unterminated path", unterminated, S_OK, Itf(209)},
+        {"other tag and version", SettingsBytes(Media(kThree.avi), "KVV File", -7), S_OK, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plugin p;
+        ASSERT_EQ(p.Create(), S_OK);
+        EXPECT_EQ(p.LoadBytes(c.bytes), c.load);
+        std::vector<uint8_t> buffer;
+        EXPECT_EQ(p.Grab(buffer, FrameBytes(kThree)), c.grab);
+        EXPECT_TRUE(HeapsValid());
     }
 }
