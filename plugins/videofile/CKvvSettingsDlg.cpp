@@ -1,7 +1,5 @@
 #include "CKvvSettingsDlg.h"
 #include "KvkvvResource.h"
-#include "ModuleLock.h"
-#include <commdlg.h>
 #include <cstring>
 
 CKvvSettingsDlg::CKvvSettingsDlg()
@@ -26,35 +24,7 @@ bool CKvvSettingsDlg::GetSettings(KVV_SETTINGS* settings) const
 
 INT_PTR CKvvSettingsDlg::DoModal(HWND owner)
 {
-    return DialogBoxParamA(ModuleLock::Instance(), MAKEINTRESOURCEA(IDD_SETTINGS), owner,
-                           &CKvvSettingsDlg::DialogProc, reinterpret_cast<LPARAM>(this));
-}
-
-INT_PTR CALLBACK CKvvSettingsDlg::DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    CKvvSettingsDlg* self = reinterpret_cast<CKvvSettingsDlg*>(GetWindowLongPtrA(dlg, DWLP_USER));
-    if (msg == WM_INITDIALOG) {
-        self = reinterpret_cast<CKvvSettingsDlg*>(lp);
-        SetWindowLongPtrA(dlg, DWLP_USER, lp);
-        self->m_dlg = dlg;
-        return self->OnInitDialog();
-    }
-    if (!self) return FALSE;
-    switch (msg) {
-    case WM_CLOSE:
-        self->OnClose();
-        return TRUE;
-    case WM_COMMAND:
-        // Only the dialog's own buttons; Enter and Escape (IDOK, IDCANCEL) do nothing.
-        switch (LOWORD(wp)) {
-        case IDC_BROWSE: self->OnBrowse(); return TRUE;
-        case IDC_SETTINGS_CANCEL: self->OnCancel(); return TRUE;
-        case IDC_SETTINGS_OK: self->OnOK(); return TRUE;
-        default: return FALSE;
-        }
-    default:
-        return FALSE;
-    }
+    return RunModal(IDD_SETTINGS, owner);
 }
 
 BOOL CKvvSettingsDlg::OnInitDialog()
@@ -83,33 +53,24 @@ void CKvvSettingsDlg::ControlsToSettings()
 void CKvvSettingsDlg::OnBrowse()
 {
     char file[260] = {};
-    OPENFILENAMEA ofn;
-    memset(&ofn, 0, sizeof(ofn));
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    ofn.hwndOwner = m_dlg;
-    ofn.lpstrFilter = "KVV Files (*.kvv)\0*.kvv\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof(file);
-    ofn.lpstrTitle = "Open Korvane Video File";
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (GetOpenFileNameA(&ofn)) SetWindowTextA(m_filePath, file);
+    if (BrowseForFile(file, sizeof(file), "KVV Files (*.kvv)\0*.kvv\0", "Open Korvane Video File"))
+        SetWindowTextA(m_filePath, file);
 }
 
 void CKvvSettingsDlg::OnOK()
 {
     ControlsToSettings();
-    EndDialog(m_dlg, 1);
+    End(1);
 }
 
 void CKvvSettingsDlg::OnCancel()
 {
-    EndDialog(m_dlg, 0);
+    End(0);
 }
 
 void CKvvSettingsDlg::OnClose()
 {
-    EndDialog(m_dlg, 0);
+    End(0);
 }
 
 void CKvvSettingsDlg::ShowWarning(const char* text)

@@ -1,13 +1,12 @@
 // The modal settings dialog of the video-file plug-in: the video file (picked
 // with a file-open dialog) and the loop option, on a copy of the settings.
 #pragma once
-#include <windows.h>
+#include "FileSettingsDlg.h"
 #include "KvvSettings.h"
 
-class CKvvSettingsDlg {
+class CKvvSettingsDlg : public FileSettingsDlg {
 public:
     CKvvSettingsDlg();
-    virtual ~CKvvSettingsDlg() = default;
 
     bool SetSettings(const KVV_SETTINGS* settings);
     bool GetSettings(KVV_SETTINGS* settings) const;
@@ -17,17 +16,17 @@ public:
 
     void ShowWarning(const char* text);
 
+protected:
+    BOOL OnInitDialog() override;
+    void OnClose() override;
+    void OnBrowse() override;
+    void OnOK() override;
+    void OnCancel() override;
+
 private:
-    static INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-    BOOL OnInitDialog();
-    void OnClose();
-    void OnBrowse();
-    void OnOK();
-    void OnCancel();
     void SettingsToControls();
     void ControlsToSettings();
 
-    HWND m_dlg = nullptr;
     HWND m_filePath = nullptr;
     HWND m_loop = nullptr;
     KVV_SETTINGS m_settings;

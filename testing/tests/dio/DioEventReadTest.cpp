@@ -10,7 +10,6 @@ using namespace dio;
 using Lines = std::vector<std::string>;
 
 namespace {
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const Lines kEventReadStart = {"DaqSelectMode in 800", "DaqInstallNotifyHandler in handler 0",
                                "DaqCommitSettings in", "DaqBeginOperation in"};

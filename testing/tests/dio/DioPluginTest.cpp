@@ -8,7 +8,6 @@ using namespace dio;
 using Lines = std::vector<std::string>;
 
 namespace {
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 std::string RegDefault(const char* key)
 {

@@ -4,13 +4,13 @@
 #include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
+#include "BrowseDriver.h"
 #include "TestWindow.h"
 
 using namespace kvvtest;
 
 namespace {
 
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const int IDC_OK = 300, IDC_CANCEL = 301, IDC_BROWSE = 302, IDC_PATH = 303, IDC_GROUP = 304, IDC_LOOP = 306;
 const char kCannotOpen[] =
@@ -26,64 +26,11 @@ std::string FullPath(const std::string& relative)
     return full;
 }
 
-// Walks the settings dialog through Browse, the open-file dialog and a final
-// button, from a thread timer that fires inside each modal loop.
-class BrowseDriver {
-public:
-    BrowseDriver(std::string pick, int finalButton) : m_pick(std::move(pick)), m_final(finalButton)
-    {
-        s_current = this;
-        m_timer = SetTimer(nullptr, 0, 30, &BrowseDriver::Tick);
-    }
-    ~BrowseDriver()
-    {
-        KillTimer(nullptr, m_timer);
-        s_current = nullptr;
-    }
-    int state = 0;
-    std::string fileDialogTitle, filterText, pathBefore, pathAfter;
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { if (s_current) s_current->Poll(); }
-    static BOOL CALLBACK Find(HWND wnd, LPARAM lp)
-    {
-        BrowseDriver* d = reinterpret_cast<BrowseDriver*>(lp);
-        char cls[32] = {};
-        GetClassNameA(wnd, cls, sizeof(cls));
-        if (lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(wnd)) return TRUE;
-        if (GetDlgItem(wnd, IDC_BROWSE)) d->m_settings = wnd;
-        else if (ModalDriver::WindowTextOf(wnd) == "Open Korvane Video File") d->m_file = wnd;
-        return TRUE;
-    }
-    void Poll()
-    {
-        m_settings = m_file = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), &BrowseDriver::Find, reinterpret_cast<LPARAM>(this));
-        if (state == 0 && m_settings) {
-            pathBefore = ModalDriver::ControlText(m_settings, IDC_PATH);
-            PostMessageA(m_settings, WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED), 0);
-            state = 1;
-        } else if (state == 1 && m_file) {
-            fileDialogTitle = ModalDriver::WindowTextOf(m_file);
-            filterText = ModalDriver::ControlText(m_file, 0x470);  // file-type combo
-            SetDlgItemTextA(m_file, 0x47C, m_pick.c_str());         // file-name combo
-            PostMessageA(m_file, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            state = 2;
-        } else if (state == 2 && !m_file && m_settings) {
-            pathAfter = ModalDriver::ControlText(m_settings, IDC_PATH);
-            if (pathAfter != pathBefore) {
-                PostMessageA(m_settings, WM_COMMAND, MAKEWPARAM(m_final, BN_CLICKED), 0);
-                state = 3;
-            }
-        }
-    }
-    std::string m_pick;
-    int m_final;
-    UINT_PTR m_timer = 0;
-    HWND m_settings = nullptr, m_file = nullptr;
-    static BrowseDriver* s_current;
+// Browse, the open-file dialog, then a final button of the settings dialog.
+struct KvvBrowse : BrowseDriver {
+    KvvBrowse(std::string pick, int finalButton)
+        : BrowseDriver(IDC_BROWSE, IDC_PATH, "Open Korvane Video File", std::move(pick), finalButton) {}
 };
-BrowseDriver* BrowseDriver::s_current = nullptr;
 
 }  // namespace
 
@@ -186,7 +133,7 @@ TEST(KvkvvDialog, CancelAfterBrowsingKeepsTheSettings)
     GetCurrentDirectoryA(MAX_PATH, cwd);
     {
         Watchdog dog(30000, "browse dialog");
-        BrowseDriver driver(pick, IDC_CANCEL);
+        KvvBrowse driver(pick, IDC_CANCEL);
         EXPECT_EQ(p.src->ShowSettings(nullptr), S_OK);
         EXPECT_EQ(driver.state, 3);
         EXPECT_EQ(driver.fileDialogTitle, "Open Korvane Video File");

@@ -11,7 +11,6 @@ using namespace kvvtest;
 
 namespace {
 
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const char kCannotOpen[] =
     "The named KVVF could not be opened. Please make sure that the file is not currently being used by another application.";

@@ -10,7 +10,6 @@ using namespace kvvtest;
 
 namespace {
 
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const UINT kStreamEnd = WM_USER + 1;
 

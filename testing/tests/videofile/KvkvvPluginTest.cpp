@@ -5,13 +5,12 @@
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
-#include <functional>
+#include "CallTable.h"
 
 using namespace kvvtest;
 
 namespace {
 
-::testing::Environment* const com_env = ::testing::AddGlobalTestEnvironment(new ComEnvironment);
 
 const char kSucceeded[] = "The operation succeeded.";
 const char kNotSupported[] = "The invoked method is not supported.";
@@ -28,32 +27,8 @@ const char kCannotOpen[] =
     "The named KVVF could not be opened. Please make sure that the file is not currently being used by another application.";
 const char kEnd[] = "Then end of the stream has been reached.";
 
-std::string RegValue(const std::string& key, const char* name = nullptr)
-{
-    HKEY h;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return "<missing>";
-    char buf[512] = {};
-    DWORD size = sizeof(buf) - 1, type = 0;
-    LONG r = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(h);
-    return r == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-}
-
-// A call, the result it must give and the text left behind.
-struct Call {
-    const char* what;
-    std::function<HRESULT(Plugin&)> call;
-    HRESULT hr;
-    const char* text;
-};
-
-void CheckCalls(Plugin& p, const std::vector<Call>& calls)
-{
-    for (const Call& c : calls) {
-        EXPECT_EQ(c.call(p), c.hr) << c.what;
-        EXPECT_EQ(p.Text(), c.text) << c.what;
-    }
-}
+using host::CheckCalls;
+using host::RegValue;
 
 }  // namespace
 
