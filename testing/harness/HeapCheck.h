@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+namespace host {
+
 inline bool HeapsValid()
 {
     HANDLE heaps[64];
@@ -11,3 +13,5 @@ inline bool HeapsValid()
         if (!HeapValidate(heaps[i], 0, nullptr)) return false;
     return true;
 }
+
+}  // namespace host

@@ -9,6 +9,7 @@
 #include <vector>
 #include "PluginHost.h"
 #include "MemoryStream.h"
+#include "HeapCheck.h"
 
 namespace host {
 
@@ -73,16 +74,6 @@ private:
     HANDLE m_done = nullptr;
     HANDLE m_thread = nullptr;
 };
-
-// Every heap of the process passes HeapValidate.
-inline bool HeapsValid()
-{
-    HANDLE heaps[64];
-    DWORD n = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < n && i < 64; ++i)
-        if (!HeapValidate(heaps[i], 0, nullptr)) return false;
-    return true;
-}
 
 // An image-source plug-in as the host drives it: created, initialised,
 // device listed and opened.

@@ -13,6 +13,8 @@
 #include "CcGrayImage256.h"
 #include "CcPropertyBag.h"
 #include "HeapCheck.h"
+
+using host::HeapsValid;
 #include "ImageTestUtil.h"
 #include "VectorStream.h"
 
