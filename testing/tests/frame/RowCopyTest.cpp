@@ -59,13 +59,31 @@ void CheckWiden(RowCopyFn fn, int nCols, int nRows, int srcRows, int pad)
     EXPECT_TRUE(d.GuardIntact());
 }
 
+// Pixel copies: the first outBytes of every inBytes-byte source pixel.
+void CheckPixels(RowCopyFn fn, int inBytes, int outBytes, int nCols, int nRows, int srcRows, int pad)
+{
+    Source s(nCols + 1, srcRows, inBytes, pad);
+    Dest<uint8_t> d(nCols, nRows, outBytes);
+    fn(d.Ptr(), nCols, nRows, s.data.data(), s.stride, s.rows);
+    std::vector<uint8_t> want;
+    for (int r = 0; r < nRows; ++r) {
+        const uint8_t* row = s.Row(s.rows - 1 - r);
+        for (int c = 0; c < nCols; ++c)
+            for (int b = 0; b < outBytes; ++b) want.push_back(row[c * inBytes + b]);
+    }
+    EXPECT_EQ(d.Values(), want);
+    EXPECT_TRUE(d.GuardIntact());
+}
+
 }  // namespace
 
 TEST(RowCopy, EveryHelperMatchesTheReference)
 {
     // (columns, rows copied, source rows, row padding): full block, one row,
     // a taller source whose top rows are left out, odd widths.
-    const int shapes[][4] = {{8, 4, 4, 0}, {5, 1, 3, 3}, {7, 2, 6, 1}, {1, 3, 3, 2}};
+    // Wide rows take the block paths (64-byte steps, eight pixels a step) and their tails.
+    const int shapes[][4] = {{8, 4, 4, 0}, {5, 1, 3, 3}, {7, 2, 6, 1}, {1, 3, 3, 2},
+                             {9, 2, 2, 0}, {17, 3, 4, 1}, {37, 3, 5, 3}, {100, 2, 2, 0}};
     for (auto& sh : shapes) {
         SCOPED_TRACE(::testing::Message() << sh[0] << "x" << sh[1] << " of " << sh[2] << " rows");
         CheckWiden<uint8_t, uint8_t>(CopyRows8To8, sh[0], sh[1], sh[2], sh[3]);
@@ -75,6 +93,8 @@ TEST(RowCopy, EveryHelperMatchesTheReference)
         CheckWiden<uint16_t, uint16_t>(CopyRows16To16, sh[0], sh[1], sh[2], sh[3]);
         CheckWiden<uint32_t, uint16_t>(CopyRows16To32, sh[0], sh[1], sh[2], sh[3]);
         CheckWiden<float, int16_t>(CopyRows16ToFloat, sh[0], sh[1], sh[2], sh[3]);
+        CheckPixels(CopyRows24To24, 3, 3, sh[0], sh[1], sh[2], sh[3]);
+        CheckPixels(CopyRows32To24, 4, 3, sh[0], sh[1], sh[2], sh[3]);
     }
 }
 
