@@ -31,3 +31,10 @@ std::string TempPath(const char* name)
     GetTempPathA(MAX_PATH, dir);
     return std::string(dir) + name;
 }
+
+std::string FullPath(const std::string& relative)
+{
+    char full[MAX_PATH];
+    GetFullPathNameA(relative.c_str(), MAX_PATH, full, nullptr);
+    return full;
+}

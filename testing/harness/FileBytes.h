@@ -10,3 +10,5 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
 // name inside the user's temp folder.
 std::string TempPath(const char* name);
+// The full path of a path relative to the current folder.
+std::string FullPath(const std::string& relative);

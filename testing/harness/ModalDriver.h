@@ -22,6 +22,7 @@ public:
 
     static void PressButton(HWND dlg, int id);
     static std::string ControlText(HWND dlg, int id);
+    static LONG ControlStyle(HWND dlg, int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE); }
     static void SetControlText(HWND dlg, int id, const std::string& text);
     static std::string WindowTextOf(HWND wnd);
 

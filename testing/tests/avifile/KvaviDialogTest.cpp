@@ -5,6 +5,7 @@
 #include "KvaviTestSupport.h"
 #include "ComEnvironment.h"
 #include "ModalDriver.h"
+#include "FileBytes.h"
 #include "BrowseDriver.h"
 #include "TestWindow.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 const int IDC_OK = 300, IDC_CANCEL = 301, IDC_BROWSE = 302, IDC_PATH = 303, IDC_GROUP = 304;
 
-LONG Style(HWND dlg, int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE); }
-
-std::string FullPath(const std::string& relative)
-{
-    char full[MAX_PATH];
-    GetFullPathNameA(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
 
 // Browse, the open-file dialog, then a final button of the settings dialog;
 // the current folder is put back afterwards (the open-file dialog moves it).
@@ -61,7 +54,7 @@ TEST(KvaviDialog, TemplateOwnerAndCancel)
         caption = ModalDriver::WindowTextOf(dlg);
         for (int id : {IDC_OK, IDC_CANCEL, IDC_BROWSE, IDC_PATH, IDC_GROUP}) {
             texts.push_back(ModalDriver::ControlText(dlg, id));
-            styles.push_back(Style(dlg, id));
+            styles.push_back(ModalDriver::ControlStyle(dlg, id));
         }
         GetClientRect(dlg, &client);
         MapDialogRect(dlg, &units);

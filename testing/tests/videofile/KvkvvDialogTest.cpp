@@ -4,6 +4,7 @@
 #include "ComEnvironment.h"
 #include "KvvTestSupport.h"
 #include "ModalDriver.h"
+#include "FileBytes.h"
 #include "BrowseDriver.h"
 #include "TestWindow.h"
 
@@ -11,20 +12,11 @@ using namespace kvvtest;
 
 namespace {
 
-
 const int IDC_OK = 300, IDC_CANCEL = 301, IDC_BROWSE = 302, IDC_PATH = 303, IDC_GROUP = 304, IDC_LOOP = 306;
 const char kCannotOpen[] =
     "The named KVVF could not be opened. Please make sure that the file is not currently being used by another application.";
 
-LONG Style(HWND dlg, int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE); }
 int Checked(HWND dlg) { return static_cast<int>(SendDlgItemMessageA(dlg, IDC_LOOP, BM_GETCHECK, 0, 0)); }
-
-std::string FullPath(const std::string& relative)
-{
-    char full[MAX_PATH];
-    GetFullPathNameA(relative.c_str(), MAX_PATH, full, nullptr);
-    return full;
-}
 
 // Browse, the open-file dialog, then a final button of the settings dialog.
 struct KvvBrowse : BrowseDriver {
@@ -51,7 +43,7 @@ TEST(KvkvvDialog, TemplateOwnerAndCancel)
         caption = ModalDriver::WindowTextOf(dlg);
         for (int id : {IDC_OK, IDC_CANCEL, IDC_BROWSE, IDC_PATH, IDC_GROUP, IDC_LOOP}) {
             texts.push_back(ModalDriver::ControlText(dlg, id));
-            styles.push_back(Style(dlg, id));
+            styles.push_back(ModalDriver::ControlStyle(dlg, id));
         }
         GetClientRect(dlg, &client);
         MapDialogRect(dlg, &units);
