@@ -13,6 +13,6 @@ for arch in "${archs[@]}"; do
       -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-mingw.cmake" -DKV_ARCH="$arch" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"${KV_JOBS:-$(nproc)}"
 done
 bash "$REPO/scripts/make-prefix.sh"

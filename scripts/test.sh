@@ -11,4 +11,4 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$TEST_BUILD"
 echo "running the tests on the $KV_TEST_ARCH build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+ctest --output-on-failure -j"${KV_JOBS:-$(nproc)}" --timeout 300 "$@"
