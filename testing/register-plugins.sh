@@ -6,6 +6,11 @@ set -euo pipefail
 bin=${1:-$TEST_BUILD/bin}
 cd "$bin"
 wine kvregtlb.exe Plexane.tlb
+# Stand-ins of outside controls the plug-ins host.
+for dll in GrabberStandin.dll; do
+  [ -e "$dll" ] || continue
+  wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }
+done
 for dll in Kv*Plugin.dll; do
   [ -e "$dll" ] || continue
   wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }
