@@ -1,5 +1,6 @@
 #include "CKvmonPluginImpl.h"
 #include "DispatchProperty.h"
+#include <olectl.h>
 
 namespace {
 
@@ -21,6 +22,15 @@ const GrabberTraits kMonoTraits = {
     4, 2,                // live video into the window
     SRCCAP_TIMEOUT | SRCCAP_STREAMING | SRCCAP_PROPERTIES | 0x40 | SRCCAP_FRAME_SIZE,
     DEVCAP_IMAGE_SOURCE | DEVCAP_DIGITAL_IO,
+};
+
+// Pages of the property frame: the plug-in's own two, then the control's three.
+const CLSID kSettingsPages[] = {
+    CLSID_KvmonGeneralPage,
+    CLSID_KvmonInputPage,
+    {0x145D4135, 0xF987, 0x456D, {0x9F, 0x73, 0xF7, 0x1A, 0xCD, 0x20, 0x7E, 0x84}},
+    {0xA19FBECA, 0x8326, 0x4CE9, {0xB6, 0x3D, 0xAE, 0x8C, 0xA6, 0x01, 0x17, 0x32}},
+    {0xA0405A4F, 0xC166, 0x45B0, {0xBF, 0x6C, 0xF9, 0xF5, 0x82, 0x98, 0xEF, 0xF9}},
 };
 
 }  // namespace
@@ -76,5 +86,43 @@ STDMETHODIMP CKvmonPluginImpl::get_FixedSource(long* source)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, source)) return hr;
     *source = m_fixedSource;
+    return Succeeded();
+}
+
+STDMETHODIMP CKvmonPluginImpl::ShowSettings(HWND owner)
+{
+    if (HRESULT hr = Check(kControl | kOpen)) return hr;
+    if (!IsWindow(owner)) return Finish(MSG_BAD_WINDOW);
+    ComPtr<IKVGenPageProps> proxy;
+    if (FAILED(CoCreateInstance(CLSID_KvmonPluginProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IKVGenPageProps,
+                                proxy.PutVoid())) ||
+        !proxy)
+        return Finish(MSG_NO_PROXY);
+    proxy->put_SupImageTypes(m_typeMask);
+    proxy->put_CurImageType(m_imageType);
+    proxy->put_StreamingEnabled(m_streamingEnabled);
+    proxy->put_FixedSource(m_fixedSource);
+
+    IUnknown* objects[] = {m_control.Get()};
+    OCPFIPARAMS frame;
+    memset(&frame, 0, sizeof(frame));
+    frame.cbStructSize = sizeof(OCPFIPARAMS);
+    frame.hWndOwner = owner;
+    frame.x = 0;
+    frame.y = 0;
+    frame.lpszCaption = L"";
+    frame.cObjects = 1;
+    frame.lplpUnk = objects;
+    frame.cPages = sizeof(kSettingsPages) / sizeof(kSettingsPages[0]);
+    frame.lpPages = const_cast<CLSID*>(kSettingsPages);
+    frame.lcid = LOCALE_SYSTEM_DEFAULT;
+    frame.dispidInitialProperty = DISPID_UNKNOWN;
+    // The frame's result is not looked at: the values the pages applied come
+    // back through the proxy whichever way the frame was left.
+    OleCreatePropertyFrameIndirect(&frame);
+
+    proxy->get_CurImageType(&m_imageType);
+    proxy->get_StreamingEnabled(&m_streamingEnabled);
+    proxy->get_FixedSource(&m_fixedSource);
     return Succeeded();
 }

@@ -22,6 +22,7 @@ public:
     STDMETHOD(get_SourceCount)(long* count) override;
     STDMETHOD(get_AcquireModes)(long* modes) override;
     STDMETHOD(get_FixedSource)(long* source) override;
+    STDMETHOD(ShowSettings)(HWND owner) override;
 
 protected:
     RowCopyFn SelectCopy(long format, long type, int* sampleBytes) override;

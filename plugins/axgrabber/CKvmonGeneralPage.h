@@ -1,0 +1,37 @@
+// The General page of the monochrome plug-in: the control's time-out, the
+// output image type and the streaming settings, the last two through the
+// page proxy.
+#pragma once
+#include "CGrabberPage.h"
+#include "GrabberControls.h"
+#include "KvmonPlugin.h"
+
+class CKvmonGeneralPage : public CGrabberPage {
+public:
+    CKvmonGeneralPage();
+
+    BEGIN_COM_MAP(CKvmonGeneralPage)
+        COM_INTERFACE_ENTRY(IID_IPropertyPage, IPropertyPage)
+        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)
+    END_COM_MAP()
+
+    STDMETHOD(Apply)() override;
+    STDMETHOD(OnChanged)(DISPID dispid) override;
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code) override;
+
+    void FillComboBoxes();
+    void UpdateControls(IMonoGrabberControl* control);
+    void ApplyValues(IMonoGrabberControl* control);
+    void OnStreamingClicked();
+    void OnControlChange() { SetDirty(true); }
+    // The page without a control or proxy: every control disabled.
+    void DisableAll();
+
+    ComPtr<IMonoGrabberControl> m_control;
+    ComPtr<IKVGenPageProps> m_proxy;
+    HWND m_imageTypeCombo = nullptr;
+    HWND m_sourceCombo = nullptr;
+};
