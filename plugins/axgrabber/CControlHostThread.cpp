@@ -1,7 +1,6 @@
 #include "CControlHostThread.h"
 #include <ole2.h>
 #include "ModuleLock.h"
-#include "ThreadWait.h"
 
 namespace {
 
@@ -111,7 +110,7 @@ int CControlHostThread::Start(void** control)
     m_params.creationEvent = m_creationEvent.Get();
     m_params.control = control;
     m_params.success = 0;
-    m_params.module = HoldModule();
+    m_params.module = CThreadHandle::HoldModule();
     HANDLE thread = CreateThread(nullptr, 0, &ControlHostThreadProc, &m_params, 0, &m_threadId);
     if (!thread) {
         if (m_params.module) FreeLibrary(m_params.module);
@@ -123,7 +122,7 @@ int CControlHostThread::Start(void** control)
     WaitForSingleObject(m_creationEvent.Get(), INFINITE);
     if (!m_params.success) {
         // The thread has left its apartment; it ends now.
-        WaitForThread(m_thread.Get());
+        m_thread.Wait();
         m_thread.Close();
         m_creationEvent.Close();
         m_threadId = static_cast<DWORD>(-1);
@@ -137,7 +136,7 @@ int CControlHostThread::Stop()
 {
     if (!m_started) return 0;
     PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
-    WaitForThread(m_thread.Get());
+    m_thread.Wait();
     m_thread.Close();
     m_creationEvent.Close();
     m_threadId = static_cast<DWORD>(-1);

@@ -78,7 +78,7 @@ STDMETHODIMP CKvmonPluginImpl::get_SourceCount(long* count)
 STDMETHODIMP CKvmonPluginImpl::get_AcquireModes(long* modes)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, modes)) return hr;
-    *modes = ACQMODE_SNAP | (m_streamingEnabled ? ACQMODE_STREAMING : 0);
+    *modes = m_streamingEnabled ? ACQMODE_SNAP | ACQMODE_STREAMING : ACQMODE_SNAP;
     return Succeeded();
 }
 

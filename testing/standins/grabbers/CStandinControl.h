@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <ocidl.h>
 #include <oleidl.h>
+#include <olectl.h>
 #include <map>
 #include <string>
 #include <vector>

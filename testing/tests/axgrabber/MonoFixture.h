@@ -3,6 +3,7 @@
 // it, driven in the host's call order; a watchdog bounds every test.
 #pragma once
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <tlhelp32.h>
 #include <string>
 #include <vector>
@@ -85,6 +86,17 @@ inline int ThreadCount()
         if (e.th32OwnerProcessID == self) ++n;
     CloseHandle(snap);
     return n;
+}
+
+// Threads of this process once the platform's own lasting threads exist: the
+// first control hosted in a process starts some of the platform's helper
+// threads, which stay to the end of the process.
+inline int SettledThreadCount(REFCLSID clsid)
+{
+    ComPtr<IDevicePlugin> dev;
+    host::Create(clsid, dev);
+    dev.Reset();
+    return ThreadCount();
 }
 
 // The stored bytes of the stand-in's last frame with its geometry.

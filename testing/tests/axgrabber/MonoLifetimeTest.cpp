@@ -8,7 +8,9 @@ using Lines = std::vector<std::string>;
 
 TEST_F(MonoTest, TheControlLivesOnAThreadOfItsOwnAndLeavesWithTheObject)
 {
-    const int before = ThreadCount();
+    // A trace starts the test framework's own watcher thread: first.
+    SCOPED_TRACE("five objects");
+    const int before = SettledThreadCount(CLSID_Kvmon);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         Make();
@@ -45,7 +47,7 @@ TEST_F(MonoTest, InitializeConnectsTheEventsOnce)
 
 TEST_F(MonoTest, ReleaseWithoutUninitializeWhileStreamingFreesEverything)
 {
-    const int before = ThreadCount();
+    const int before = SettledThreadCount(CLSID_Kvmon);
     Make();
     GrabSimSetFramePeriod(GRABSIM_MONO, 0);
     ASSERT_EQ(p.src->StartStreaming(), S_OK);
@@ -72,7 +74,7 @@ TEST_F(MonoTest, InputLineEventsBeforeAnyDeviceAreTaken)
 TEST(MonoUnregistered, CreationFailsAndNoThreadStays)
 {
     host::Watchdog watchdog(60000, "unregistered control");
-    const int before = ThreadCount();
+    const int before = SettledThreadCount(CLSID_Kvmon);
     ASSERT_EQ(GrabSimUnregister(), S_OK);
     ComPtr<IDevicePlugin> dev;
     const HRESULT hr = host::Create(CLSID_Kvmon, dev);

@@ -6,6 +6,7 @@
 #include <oleauto.h>
 #include <cstring>
 #include "CallTable.h"
+#include "TestWindow.h"
 
 using namespace mono;
 using Lines = std::vector<std::string>;

@@ -20,6 +20,13 @@ std::vector<BYTE> TopDown(const RawFrame& f, long width, long height)
     return out;
 }
 
+DWORD WINAPI ResumeStreamingSoon(LPVOID)
+{
+    Sleep(50);
+    GrabSimPauseStreaming(GRABSIM_MONO, 0);
+    return 0;
+}
+
 }  // namespace
 
 TEST_F(MonoTest, StreamedGrabTakesTheNewestFrameWithTheControlsTimeStamp)
@@ -170,14 +177,7 @@ TEST_F(MonoTest, EventsArriveOnTheControlsThreadWhileTheHostWaits)
     // A grab waiting with streaming paused is woken by a frame the control's
     // own thread raises.
     ASSERT_EQ(p.src->put_Timeout(0), S_OK);
-    HANDLE resume = CreateThread(
-        nullptr, 0,
-        [](LPVOID) -> DWORD {
-            Sleep(50);
-            GrabSimPauseStreaming(GRABSIM_MONO, 0);
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    HANDLE resume = CreateThread(nullptr, 0, &ResumeStreamingSoon, nullptr, 0, nullptr);
     EXPECT_EQ(p.Grab(buffer.data()), S_OK);
     WaitForSingleObject(resume, INFINITE);
     CloseHandle(resume);
