@@ -30,14 +30,11 @@ HRESULT CGrabberPage::ReportComError(HRESULT hr)
     return PropertyPageBase::ReportComError(hr, kGrabberErrorBox);
 }
 
-HRESULT CGrabberPage::FillValueNames(IUnknown* control, const IID& listIid, DISPID dispid, HWND combo)
+HRESULT CGrabberPage::FillValueNames(IPropertyValueList* list, DISPID dispid, HWND combo)
 {
-    if (!control) return E_POINTER;
-    ComPtr<IPropertyValueList> list;
-    HRESULT hr = control->QueryInterface(listIid, list.PutVoid());
-    if (FAILED(hr)) return hr;
+    if (!list) return E_POINTER;
     VariantValue names;
-    hr = list->GetValueNames(dispid, &names.v);
+    HRESULT hr = list->GetValueNames(dispid, &names.v);
     if (FAILED(hr)) return hr;
     if (V_VT(&names.v) != (VT_ARRAY | VT_BSTR) || !V_ARRAY(&names.v) || SafeArrayGetDim(V_ARRAY(&names.v)) != 1)
         return S_FALSE;

@@ -3,6 +3,7 @@
 // value names.
 #pragma once
 #include "PropertyPageBase.h"
+#include "GrabberControls.h"
 
 class CGrabberPage : public PropertyPageBase {
 protected:
@@ -13,9 +14,9 @@ protected:
     HRESULT ReportComError(HRESULT hr);
 
     // Appends to combo the names of the values of property dispid from the
-    // control's value list (interface listIid), so that item i stands for
-    // value i. A list that is not a one-dimensional array of texts adds nothing.
-    static HRESULT FillValueNames(IUnknown* control, const IID& listIid, DISPID dispid, HWND combo);
+    // control's value list, so that item i stands for value i. A list that is
+    // not a one-dimensional array of texts adds nothing.
+    static HRESULT FillValueNames(IPropertyValueList* list, DISPID dispid, HWND combo);
     // Selects item index of combo; an index outside its items selects nothing.
     static void SelectIndex(HWND combo, long index);
     // The selected index, or -1 when nothing is selected.

@@ -54,7 +54,9 @@ void CKvmonGeneralPage::DisableAll()
 
 void CKvmonGeneralPage::FillComboBoxes()
 {
-    FillValueNames(m_control.Get(), IID_IPropertyValueList, kVideoInputSource, m_sourceCombo);
+    ComPtr<IPropertyValueList> values;
+    if (SUCCEEDED(FirstObjectAs(IID_IPropertyValueList, values)))
+        FillValueNames(values.Get(), kVideoInputSource, m_sourceCombo);
     long mask = 0;
     m_proxy->get_SupImageTypes(&mask);
     for (int bit = 0; bit < 7; ++bit) {

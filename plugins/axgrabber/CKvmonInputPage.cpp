@@ -45,7 +45,9 @@ BOOL CKvmonInputPage::OnInitDialog()
 
 void CKvmonInputPage::FillComboBoxes()
 {
-    for (const InputList& l : kLists) FillValueNames(m_control.Get(), IID_IPropertyValueList, l.dispid, Item(l.list));
+    ComPtr<IPropertyValueList> values;
+    if (FAILED(FirstObjectAs(IID_IPropertyValueList, values))) return;
+    for (const InputList& l : kLists) FillValueNames(values.Get(), l.dispid, Item(l.list));
 }
 
 void CKvmonInputPage::UpdateControls(IMonoGrabberControl* control)
