@@ -39,6 +39,13 @@ struct ErrorBoxStyle {
     UINT icon;             // MB_ICON... flag
 };
 
+// The interface map of a page class: the page and its property-change sink.
+#define KV_PROPERTY_PAGE_COM_MAP(Class)                                      \
+    BEGIN_COM_MAP(Class)                                                     \
+        COM_INTERFACE_ENTRY(IID_IPropertyPage, IPropertyPage)                \
+        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)    \
+    END_COM_MAP()
+
 class PropertyPageBase : public ComObjectRoot, public IPropertyPage, public IPropertyNotifySink {
 public:
     explicit PropertyPageBase(const PageResources& res, const PageOptions& options = PageOptions());

@@ -10,10 +10,7 @@ class CKvmonGeneralPage : public CGrabberPage {
 public:
     CKvmonGeneralPage();
 
-    BEGIN_COM_MAP(CKvmonGeneralPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyPage, IPropertyPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)
-    END_COM_MAP()
+    KV_PROPERTY_PAGE_COM_MAP(CKvmonGeneralPage)
 
     STDMETHOD(Apply)() override;
     STDMETHOD(OnChanged)(DISPID dispid) override;

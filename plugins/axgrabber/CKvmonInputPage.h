@@ -9,10 +9,7 @@ class CKvmonInputPage : public CGrabberPage {
 public:
     CKvmonInputPage();
 
-    BEGIN_COM_MAP(CKvmonInputPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyPage, IPropertyPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)
-    END_COM_MAP()
+    KV_PROPERTY_PAGE_COM_MAP(CKvmonInputPage)
 
     STDMETHOD(Apply)() override;
     STDMETHOD(OnChanged)(DISPID dispid) override;

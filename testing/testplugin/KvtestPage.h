@@ -12,10 +12,7 @@ class KvtestPage : public PropertyPageBase {
 public:
     KvtestPage();
 
-    BEGIN_COM_MAP(KvtestPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyPage, IPropertyPage)
-        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)
-    END_COM_MAP()
+    KV_PROPERTY_PAGE_COM_MAP(KvtestPage)
 
     STDMETHOD(Apply)() override;
     STDMETHOD(OnChanged)(DISPID dispid) override;

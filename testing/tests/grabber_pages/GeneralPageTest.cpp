@@ -287,12 +287,7 @@ TEST_F(GeneralPageTest, TemplateTextsRectanglesAndPageInfo)
     StandinControl control;
     ActivePage page(kGeneralPageClsid, {control.Unknown()});
     ASSERT_EQ(page.activated, S_OK);
-    const struct {
-        int id;
-        const char* text;
-        RECT units;  // x, y, width, height
-        bool combo;
-    } controls[] = {
+    CheckPlacement(page, {
         {kTypeGroup, "Output Image Type", {4, 4, 178, 34}, false},
         {kTypeLabel, "Image Type", {11, 18, 42, 12}, false},
         {kType, nullptr, {59, 18, 116, 114}, true},
@@ -304,21 +299,7 @@ TEST_F(GeneralPageTest, TemplateTextsRectanglesAndPageInfo)
         {kStreaming, "Enable Video Streaming (Continuous Acquire)", {11, 55, 163, 14}, false},
         {kSourceLabel, "Fixed Source", {11, 74, 44, 12}, false},
         {kSource, nullptr, {59, 74, 116, 114}, true},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.id);
-        if (c.text) {
-            EXPECT_EQ(page.Text(c.id), c.text);
-        }
-        RECT want = UnitsToPixels(page.dlg, c.units);
-        RECT got = ChildRect(page.dlg, c.id);
-        EXPECT_EQ(got.left, want.left);
-        EXPECT_EQ(got.top, want.top);
-        EXPECT_EQ(got.right, want.right);
-        if (!c.combo) {  // a closed list is shorter than its template
-            EXPECT_EQ(got.bottom, want.bottom);
-        }
-    }
+    });
     EXPECT_EQ(GetWindowContextHelpId(page.Item(kTimeout)), 2032u);
     // The edit turns its border into a sunken client edge.
     EXPECT_TRUE((GetWindowLongA(page.Item(kTimeout), GWL_STYLE) & WS_BORDER) ||

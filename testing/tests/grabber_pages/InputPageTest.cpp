@@ -201,12 +201,7 @@ TEST_F(InputPageTest, HelpIdsLabelsAndPageInfo)
     page.PressF1(kSyncLabel);
     EXPECT_TRUE(help.Calls().empty());
 
-    const struct {
-        int id;
-        const char* text;
-        RECT units;
-        bool combo;
-    } controls[] = {
+    CheckPlacement(page, {
         {kSyncGroup, "Input Sync", {4, 4, 168, 68}, false},
         {kTriggerGroup, "Trigger", {178, 4, 172, 68}, false},
         {kClockGroup, "Pixel Clock", {4, 76, 168, 31}, false},
@@ -222,21 +217,7 @@ TEST_F(InputPageTest, HelpIdsLabelsAndPageInfo)
         {kTrigger, nullptr, {245, 14, 97, 128}, true},
         {kTransition, nullptr, {245, 33, 97, 122}, true},
         {kClock, nullptr, {71, 87, 93, 135}, true},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.id);
-        if (c.text) {
-            EXPECT_EQ(page.Text(c.id), c.text);
-        }
-        RECT want = UnitsToPixels(page.dlg, c.units);
-        RECT got = ChildRect(page.dlg, c.id);
-        EXPECT_EQ(got.left, want.left);
-        EXPECT_EQ(got.top, want.top);
-        EXPECT_EQ(got.right, want.right);
-        if (!c.combo) {
-            EXPECT_EQ(got.bottom, want.bottom);
-        }
-    }
+    });
 
     help.Clear();
     EXPECT_EQ(page.page->Help(nullptr), S_OK);

@@ -37,7 +37,7 @@ TEST(NoProxy, ShowSettingsAndThePagesWithoutTheProxy)
     host::Watchdog watchdog(60000, "no-proxy test");
     GrabSimReset();
     host::SourcePlugin p;
-    ASSERT_EQ(p.CreateSource(kPluginClsid, true, true), S_OK);
+    ASSERT_EQ(p.CreateSource(CLSID_Kvmon, true, true), S_OK);
     TestWindow owner(100, 100);
     {
         ProxyUnregistered gone;

@@ -10,6 +10,7 @@
 #include <vector>
 #include "ComEnvironment.h"
 #include "GrabSim.h"
+#include "../axgrabber/MonoFixture.h"
 #include "GrabberControls.h"
 #include "KvmonPlugin.h"
 #include "ModalDriver.h"
@@ -28,8 +29,7 @@ const IID kProxyIid = {0xF0221E21, 0x5804, 0x4C7E, {0xAF, 0xF2, 0x20, 0xC3, 0x71
 const CLSID kGeneralPageClsid = {0xD19FC576, 0x6D72, 0x4480, {0x89, 0x41, 0xF8, 0x98, 0xE4, 0xAD, 0x43, 0x8E}};
 // {ACD1A0E5-BB13-4EA7-B6E7-39EA5584F0CE}
 const CLSID kInputPageClsid = {0xACD1A0E5, 0xBB13, 0x4EA7, {0xB6, 0xE7, 0x39, 0xEA, 0x55, 0x84, 0xF0, 0xCE}};
-// {BF6505AD-69EF-4093-926A-A26822B12CC5}
-const CLSID kPluginClsid = {0xBF6505AD, 0x69EF, 0x4093, {0x92, 0x6A, 0xA2, 0x68, 0x22, 0xB1, 0x2C, 0xC5}};
+using mono::CLSID_Kvmon;
 
 const DWORD kDirty = PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE;
 const char kQuestion[] = " Would you like to see additional help?";
@@ -72,23 +72,7 @@ inline ProxyValues GetProxy()
     return v;
 }
 
-// The stand-in's call log as lines; clears it.
-inline std::vector<std::string> TakeLog()
-{
-    int n = GrabSimLog(GRABSIM_MONO, nullptr, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    GrabSimLog(GRABSIM_MONO, &text[0], n + 1);
-    text.resize(static_cast<size_t>(n));
-    GrabSimClearLog(GRABSIM_MONO);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        start = i + 1;
-    }
-    return lines;
-}
+using mono::TakeLog;
 
 // Only the property writes of a log.
 inline std::vector<std::string> Puts(const std::vector<std::string>& log)
@@ -263,6 +247,33 @@ inline RECT ChildRect(HWND dlg, int id)
     GetWindowRect(GetDlgItem(dlg, id), &r);
     MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
     return r;
+}
+
+// A control of a template: its text (null: not checked) and its place in
+// dialog units (x, y, width, height as left, top, right, bottom).
+struct Placed {
+    int id;
+    const char* text;
+    RECT units;
+    bool combo;  // a closed drop-down list is shorter than its template
+};
+
+inline void CheckPlacement(const ActivePage& page, const std::vector<Placed>& controls)
+{
+    for (const Placed& c : controls) {
+        SCOPED_TRACE(c.id);
+        if (c.text) {
+            EXPECT_EQ(page.Text(c.id), c.text);
+        }
+        RECT want = UnitsToPixels(page.dlg, c.units);
+        RECT got = ChildRect(page.dlg, c.id);
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.top, want.top);
+        EXPECT_EQ(got.right, want.right);
+        if (!c.combo) {
+            EXPECT_EQ(got.bottom, want.bottom);
+        }
+    }
 }
 
 }  // namespace pages

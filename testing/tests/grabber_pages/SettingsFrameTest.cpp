@@ -45,7 +45,7 @@ protected:
         GrabSimReset();
         INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES};
         InitCommonControlsEx(&icc);
-        ASSERT_EQ(p.CreateSource(kPluginClsid, true, true), S_OK);
+        ASSERT_EQ(p.CreateSource(CLSID_Kvmon, true, true), S_OK);
         GrabSimSetProperty(GRABSIM_MONO, 30, 6);
     }
     void TearDown() override
