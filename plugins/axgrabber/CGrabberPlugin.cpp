@@ -150,8 +150,7 @@ STDMETHODIMP CGrabberPlugin::Uninitialize(long)
 STDMETHODIMP CGrabberPlugin::get_FamilyName(BSTR* name)
 {
     if (HRESULT hr = Check(kPointer, name)) return hr;
-    *name = SysAllocString(m_traits.familyName);
-    return Succeeded();
+    return HandOutText(name, m_traits.familyName);
 }
 
 STDMETHODIMP CGrabberPlugin::get_DeviceCount(long* count)
