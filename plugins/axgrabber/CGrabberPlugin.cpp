@@ -88,6 +88,13 @@ HRESULT CGrabberPlugin::Check(int guards, const void* pointer)
     return S_OK;
 }
 
+HRESULT CGrabberPlugin::AnswerOpen(long* out, long value)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, out)) return hr;
+    *out = value;
+    return Succeeded();
+}
+
 // ------------------------------------------------------------------ events
 
 void CGrabberPlugin::OnFrameAcquired(IDispatch* frame)
@@ -143,8 +150,7 @@ STDMETHODIMP CGrabberPlugin::Uninitialize(long)
 STDMETHODIMP CGrabberPlugin::get_FamilyName(BSTR* name)
 {
     if (HRESULT hr = Check(kPointer, name)) return hr;
-    *name = SysAllocString(m_traits.familyName);
-    return Succeeded();
+    return HandOutText(name, m_traits.familyName);
 }
 
 STDMETHODIMP CGrabberPlugin::get_DeviceCount(long* count)
@@ -241,18 +247,14 @@ STDMETHODIMP CGrabberPlugin::CloseDevice()
 
 STDMETHODIMP CGrabberPlugin::get_DeviceCaps(long* caps)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, caps)) return hr;
-    *caps = m_deviceCaps;
-    return Succeeded();
+    return AnswerOpen(caps, m_deviceCaps);
 }
 
 // ------------------------------------------------------------ IImageSource
 
 STDMETHODIMP CGrabberPlugin::get_SourceCaps(long* caps)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, caps)) return hr;
-    *caps = m_sourceCaps;
-    return Succeeded();
+    return AnswerOpen(caps, m_sourceCaps);
 }
 
 STDMETHODIMP CGrabberPlugin::GrabFrame(void* buffer, SYSTEMTIME* time)
@@ -328,9 +330,7 @@ HRESULT CGrabberPlugin::GetStreamedFrame(void* buffer, SYSTEMTIME* time)
 
 STDMETHODIMP CGrabberPlugin::get_ImageType(long* type)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, type)) return hr;
-    *type = m_imageType;
-    return Succeeded();
+    return AnswerOpen(type, m_imageType);
 }
 
 STDMETHODIMP CGrabberPlugin::put_ImageType(long type)

@@ -59,6 +59,8 @@ protected:
     // the finished failure.
     HRESULT Check(int guards, const void* pointer = nullptr);
     HRESULT ControlFailed() { return Finish(MSG_CONTROL_ERROR); }
+    // A value of the object handed out after the guards control, open and pointer.
+    HRESULT AnswerOpen(long* out, long value);
     // Finishes with the control's text when hr failed; S_OK otherwise.
     HRESULT ControlResult(HRESULT hr) { return FAILED(hr) ? ControlFailed() : Succeeded(); }
 

@@ -70,23 +70,17 @@ STDMETHODIMP CKvmonPluginImpl::put_Source(long source)
 
 STDMETHODIMP CKvmonPluginImpl::get_SourceCount(long* count)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, count)) return hr;
-    *count = kSourceCount;
-    return Succeeded();
+    return AnswerOpen(count, kSourceCount);
 }
 
 STDMETHODIMP CKvmonPluginImpl::get_AcquireModes(long* modes)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, modes)) return hr;
-    *modes = m_streamingEnabled ? ACQMODE_SNAP | ACQMODE_STREAMING : ACQMODE_SNAP;
-    return Succeeded();
+    return AnswerOpen(modes, m_streamingEnabled ? ACQMODE_SNAP | ACQMODE_STREAMING : ACQMODE_SNAP);
 }
 
 STDMETHODIMP CKvmonPluginImpl::get_FixedSource(long* source)
 {
-    if (HRESULT hr = Check(kControl | kOpen | kPointer, source)) return hr;
-    *source = m_fixedSource;
-    return Succeeded();
+    return AnswerOpen(source, m_fixedSource);
 }
 
 STDMETHODIMP CKvmonPluginImpl::ShowSettings(HWND owner)

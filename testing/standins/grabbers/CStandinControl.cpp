@@ -743,67 +743,61 @@ HRESULT CStandinControl::PutProp(DISPID id, const VARIANT& value)
     return S_OK;
 }
 
+HRESULT CStandinControl::GetTyped(DISPID id, VARTYPE vt, VARIANT* value)
+{
+    VariantInit(value);
+    HRESULT hr = GetProp(id, value);
+    if (SUCCEEDED(hr)) hr = VariantChangeType(value, value, 0, vt);
+    if (FAILED(hr)) VariantClear(value);
+    return hr;
+}
+
 HRESULT CStandinControl::GetLong(DISPID id, long* value)
 {
     if (!value) return E_POINTER;
     VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = GetProp(id, &v);
-    if (SUCCEEDED(hr)) hr = VariantChangeType(&v, &v, 0, VT_I4);
+    HRESULT hr = GetTyped(id, VT_I4, &v);
     if (SUCCEEDED(hr)) *value = V_I4(&v);
-    VariantClear(&v);
     return hr;
-}
-
-HRESULT CStandinControl::PutLong(DISPID id, long value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return PutProp(id, v);
 }
 
 HRESULT CStandinControl::GetBool(DISPID id, VARIANT_BOOL* value)
 {
     if (!value) return E_POINTER;
     VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = GetProp(id, &v);
-    if (SUCCEEDED(hr)) hr = VariantChangeType(&v, &v, 0, VT_BOOL);
+    HRESULT hr = GetTyped(id, VT_BOOL, &v);
     if (SUCCEEDED(hr)) *value = V_BOOL(&v);
-    VariantClear(&v);
     return hr;
-}
-
-HRESULT CStandinControl::PutBool(DISPID id, VARIANT_BOOL value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BOOL;
-    V_BOOL(&v) = value;
-    return PutProp(id, v);
 }
 
 HRESULT CStandinControl::GetText(DISPID id, BSTR* value)
 {
     if (!value) return E_POINTER;
     VARIANT v;
-    VariantInit(&v);
-    HRESULT hr = GetProp(id, &v);
-    if (SUCCEEDED(hr)) hr = VariantChangeType(&v, &v, 0, VT_BSTR);
-    if (SUCCEEDED(hr)) {
-        *value = V_BSTR(&v);
-        VariantInit(&v);
-    }
-    VariantClear(&v);
+    HRESULT hr = GetTyped(id, VT_BSTR, &v);
+    if (SUCCEEDED(hr)) *value = V_BSTR(&v);
     return hr;
+}
+
+HRESULT CStandinControl::PutLong(DISPID id, long value)
+{
+    VARIANT v;
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return PutProp(id, v);
+}
+
+HRESULT CStandinControl::PutBool(DISPID id, VARIANT_BOOL value)
+{
+    VARIANT v;
+    V_VT(&v) = VT_BOOL;
+    V_BOOL(&v) = value;
+    return PutProp(id, v);
 }
 
 HRESULT CStandinControl::PutText(DISPID id, BSTR value)
 {
     VARIANT v;
-    VariantInit(&v);
     V_VT(&v) = VT_BSTR;
     V_BSTR(&v) = value;
     return PutProp(id, v);

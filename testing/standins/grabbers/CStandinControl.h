@@ -119,6 +119,8 @@ public:
     // Property get and put by dispatch id.
     HRESULT GetProp(DISPID id, VARIANT* value);
     HRESULT PutProp(DISPID id, const VARIANT& value);
+    // The property converted to vt (cleared on failure).
+    HRESULT GetTyped(DISPID id, VARTYPE vt, VARIANT* value);
     HRESULT GetLong(DISPID id, long* value);
     HRESULT PutLong(DISPID id, long value);
     HRESULT GetBool(DISPID id, VARIANT_BOOL* value);

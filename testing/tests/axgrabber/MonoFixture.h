@@ -10,6 +10,7 @@
 #include "ComEnvironment.h"
 #include "GrabSim.h"
 #include "SourcePlugin.h"
+#include "LogLines.h"
 
 namespace mono {
 
@@ -62,15 +63,7 @@ inline std::vector<std::string> TakeLog()
     GrabSimLog(GRABSIM_MONO, &text[0], n + 1);
     text.resize(static_cast<size_t>(n));
     GrabSimClearLog(GRABSIM_MONO);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
+    return host::SplitLines(text);
 }
 
 // Threads of this process now.

@@ -348,4 +348,11 @@ TEST_F(MonoTest, LiveVideoIsPaintedByTheControlIntoTheHostsWindow)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(p.src->StopLiveVideo(), kLiveNotRunning);
+
+    // When the control refuses to paint, live video is not running.
+    GrabSimFailCall(GRABSIM_MONO, "Acquire", 1, "The window cannot be used.");
+    EXPECT_EQ(p.src->StartLiveVideo(window.Handle()), kControlError);
+    EXPECT_EQ(p.Text(), "The window cannot be used.");
+    EXPECT_EQ(p.src->StopLiveVideo(), kLiveNotRunning);
+    EXPECT_EQ(GrabSimRunning(GRABSIM_MONO), 0);
 }

@@ -160,12 +160,17 @@ TEST_F(MonoTest, MalformedEventsAreIgnored)
     GuardedBuffer buffer(640 * 480);
     ASSERT_EQ(p.Grab(buffer.data()), S_OK);
     ASSERT_EQ(p.src->put_Timeout(1), S_OK);
-    for (int which = 0; which <= 4; ++which) {
-        SCOPED_TRACE(which);
-        ASSERT_TRUE(GrabSimFireMalformed(GRABSIM_MONO, which));
-        // Neither a frame nor an error arrived: the grab times out.
-        EXPECT_EQ(p.Grab(buffer.data()), kReadTimeout);
-    }
+    // A frame event without a frame, a frame event with a number, an error
+    // event whose object is no error, an input-line event short of an
+    // argument and an unknown event.
+    for (int which = 0; which <= 4; ++which) ASSERT_TRUE(GrabSimFireMalformed(GRABSIM_MONO, which));
+    // Neither a frame nor an error arrived: the grab times out.
+    EXPECT_EQ(p.Grab(buffer.data()), kReadTimeout);
+    EXPECT_EQ(p.Text(), kReadTimeoutText);
+    // A well-formed error still counts afterwards.
+    ASSERT_TRUE(GrabSimFireError(GRABSIM_MONO, "Overrun."));
+    EXPECT_EQ(p.Grab(buffer.data()), kAcquireError);
+    EXPECT_EQ(p.Text(), "Overrun.");
 }
 
 TEST_F(MonoTest, EventsArriveOnTheControlsThreadWhileTheHostWaits)
