@@ -438,3 +438,151 @@ STDMETHODIMP CGrabberPlugin::StopLiveVideo()
     Sleep(kLiveStopPause);
     return Succeeded();
 }
+
+// ---------------------------------------------------------------- properties and settings
+
+STDMETHODIMP CGrabberPlugin::SetProperty(long id, long value)
+{
+    if (HRESULT hr = Check(kControl | kOpen)) return hr;
+    const DISPID dispid = PropertyDispid(id);
+    if (dispid < 0) return Finish(MSG_BAD_PROPERTY_ID);
+    return ControlResult(PutDispatchLong(m_control.Get(), dispid, value));
+}
+
+STDMETHODIMP CGrabberPlugin::GetProperty(long id, long* value)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
+    const DISPID dispid = PropertyDispid(id);
+    if (dispid < 0) return Finish(MSG_BAD_PROPERTY_ID);
+    long read = 0;
+    HRESULT hr = GetDispatchLong(m_control.Get(), dispid, &read);
+    // A value the control gave that is no number is out of the host's range.
+    if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) return Finish(MSG_OUT_OF_RANGE);
+    if (FAILED(hr)) return ControlFailed();
+    *value = read;
+    return Succeeded();
+}
+
+DISPID CGrabberPlugin::PropertyDispid(long id) const
+{
+    if (id < 0) return -1;
+    for (long i = 0; m_traits.propertyIds[i] != -1; ++i)
+        if (i == id) return m_traits.propertyIds[i];
+    return -1;
+}
+
+STDMETHODIMP CGrabberPlugin::SaveSettings(IStream* stream)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, stream)) return hr;
+    CControlConfig config;
+    if (!config.ReadFromControl(m_control.Get(), m_traits.settingsTable) || !AddSettingsKeys(config) ||
+        !config.Save(stream))
+        return Finish(MSG_STREAM_WRITE);
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::LoadSettings(IStream* stream)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, stream)) return hr;
+    CControlConfig config;
+    if (!config.Load(stream)) return Finish(MSG_STREAM_READ);
+    config.RestoreToControl(m_control.Get(), m_traits.settingsTable);
+    // A missing key of the plug-in's own is reported as the write text; what
+    // was applied before it stays applied.
+    if (!ApplySettingsKeys(config)) return Finish(MSG_STREAM_WRITE);
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::get_SettingsFileExtension(BSTR* ext)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, ext)) return hr;
+    return HandOutText(ext, L"ccf");
+}
+
+STDMETHODIMP CGrabberPlugin::get_SettingsFileDescription(BSTR* text)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, text)) return hr;
+    return HandOutText(text, L"Camera Configuration File");
+}
+
+// ---------------------------------------------------------------- digital I/O
+
+namespace {
+
+const long kDioCaps = DIOCAP_INPUTS | DIOCAP_INPUT_EVENTS | DIOCAP_OUTPUTS;
+const long kInputLines = 4;
+const long kOutputLines = 4;
+
+}  // namespace
+
+STDMETHODIMP CGrabberPlugin::get_DioCaps(long* caps)
+{
+    return AnswerOpen(caps, kDioCaps);
+}
+
+STDMETHODIMP CGrabberPlugin::get_InputLineCount(long* count)
+{
+    return AnswerOpen(count, kInputLines);
+}
+
+STDMETHODIMP CGrabberPlugin::get_OutputLineCount(long* count)
+{
+    return AnswerOpen(count, kOutputLines);
+}
+
+STDMETHODIMP CGrabberPlugin::ReadInputs(long* value, long)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
+    if (m_inputEventMode) {
+        // The time-out is used as given: 0 does not wait, a negative one
+        // waits practically without limit.
+        if (WaitForSingleObject(m_hInputLineEvent.Get(), static_cast<DWORD>(m_inputTimeout)) != WAIT_OBJECT_0)
+            return Finish(MSG_READ_TIMEOUT);
+        if (FAILED(PutDispatchLong(m_control.Get(), m_traits.inputEventMask, 0))) return ControlFailed();
+        m_hInputLineEvent.Reset();
+    }
+    long lines = 0;
+    if (FAILED(m_control->ReadInputLines(&lines))) return ControlFailed();
+    *value = lines;
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::GetInputEventMask(long* value, long)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
+    long mask = 0;
+    if (FAILED(GetDispatchLong(m_control.Get(), m_traits.inputEventMask, &mask))) return ControlFailed();
+    *value = mask;
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::SetInputEventMask(long* value, long)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
+    return ControlResult(PutDispatchLong(m_control.Get(), m_traits.inputEventMask, *value));
+}
+
+STDMETHODIMP CGrabberPlugin::get_InputTimeout(long* ms)
+{
+    return AnswerOpen(ms, m_inputTimeout);
+}
+
+STDMETHODIMP CGrabberPlugin::put_InputTimeout(long ms)
+{
+    if (HRESULT hr = Check(kControl | kOpen)) return hr;
+    m_inputTimeout = ms;
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::put_InputEventMode(long mode)
+{
+    if (HRESULT hr = Check(kControl | kOpen)) return hr;
+    m_inputEventMode = mode;
+    return Succeeded();
+}
+
+STDMETHODIMP CGrabberPlugin::WriteOutputs(long* value, long)
+{
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
+    return ControlResult(m_control->WriteOutputLines(*value));
+}

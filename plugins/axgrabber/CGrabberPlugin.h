@@ -13,6 +13,7 @@
 #include "CGrabberEventSink.h"
 #include "CFrameRing.h"
 #include "RowCopy.h"
+#include "CControlConfig.h"
 
 class CGrabberPlugin : public PluginFrame, protected IGrabberEventTarget {
 public:
@@ -49,6 +50,25 @@ public:
     STDMETHOD(StopStreaming)() override;
     STDMETHOD(StartLiveVideo)(HWND window) override;
     STDMETHOD(StopLiveVideo)() override;
+    STDMETHOD(SetProperty)(long id, long value) override;
+    STDMETHOD(GetProperty)(long id, long* value) override;
+    STDMETHOD(SaveSettings)(IStream* stream) override;
+    STDMETHOD(LoadSettings)(IStream* stream) override;
+    STDMETHOD(get_SettingsFileExtension)(BSTR* ext) override;
+    STDMETHOD(get_SettingsFileDescription)(BSTR* text) override;
+
+    // IDigitalIO: four input lines with an input-line event, four output
+    // lines; Reserved13, Reserved14 and the settings stay not supported.
+    STDMETHOD(get_DioCaps)(long* caps) override;
+    STDMETHOD(get_InputLineCount)(long* count) override;
+    STDMETHOD(ReadInputs)(long* value, long reserved) override;
+    STDMETHOD(GetInputEventMask)(long* value, long reserved) override;
+    STDMETHOD(SetInputEventMask)(long* value, long reserved) override;
+    STDMETHOD(get_InputTimeout)(long* ms) override;
+    STDMETHOD(put_InputTimeout)(long ms) override;
+    STDMETHOD(put_InputEventMode)(long mode) override;
+    STDMETHOD(get_OutputLineCount)(long* count) override;
+    STDMETHOD(WriteOutputs)(long* value, long reserved) override;
 
 protected:
     // 517: the control's own text; 518: the text of the acquisition-error event.
@@ -77,6 +97,11 @@ protected:
     virtual DISPID StreamHeightId() { return m_traits.roiHeight; }
     // Called before a streamed grab reports the acquisition error.
     virtual void OnStreamError() {}
+    // The plug-in's own keys added to the control's properties when the
+    // settings are saved, and applied back when they are loaded; false
+    // when a key cannot be set or is missing.
+    virtual bool AddSettingsKeys(CControlConfig& config) = 0;
+    virtual bool ApplySettingsKeys(const CControlConfig& config) = 0;
 
     // IGrabberEventTarget, on the control's thread.
     void OnFrameAcquired(IDispatch* frame) override;
@@ -91,6 +116,8 @@ protected:
     // Reads the limits of one frame dimension from the value list.
     void ReadRange(IPropertyValueList* list, DISPID id, long* min, long* max, long* inc, long* def);
     HRESULT PutFrameSize(DISPID id, long value, long min, long max, long inc);
+    // The dispatch id of host property id, or -1 outside the table.
+    DISPID PropertyDispid(long id) const;
 
     static const DWORD kNoConnection = 0;
 

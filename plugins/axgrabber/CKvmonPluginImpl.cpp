@@ -7,6 +7,16 @@ namespace {
 const DISPID kVideoInputSource = 151;
 const long kSourceCount = 3;
 
+// Host property ids 0-35 (the property names in alphabetical order) to the
+// control's dispatch ids.
+const DISPID PropertyIndexTable[] = {
+    209, 208, 26, 205, 226, 202, 201, 225, 75, 78, 76, 77,    // AcquireType .. ExposeStopLine
+    207, 204, 126, 102, 200, 150, 278, 275, 276, 277, 50, 53,  // FirstActiveLine .. StrobePolarity
+    51, 52, 125, 100, 101, 206, 203, 176, 175, 79, 127, 103,   // StrobeStartLine .. VSyncOutPulseWidth
+    -1,
+};
+static_assert(sizeof(PropertyIndexTable) / sizeof(PropertyIndexTable[0]) == 37, "36 property ids");
+
 const GrabberTraits kMonoTraits = {
     L"KVFGCTLS.KVAFGMON",
     &IID_IMonoGrabberControl,
@@ -22,6 +32,8 @@ const GrabberTraits kMonoTraits = {
     4, 2,                // live video into the window
     SRCCAP_TIMEOUT | SRCCAP_STREAMING | SRCCAP_PROPERTIES | 0x40 | SRCCAP_FRAME_SIZE,
     DEVCAP_IMAGE_SOURCE | DEVCAP_DIGITAL_IO,
+    PropertyIndexTable,
+    KvmonControlPropertyTable,
 };
 
 // Pages of the property frame: the plug-in's own two, then the control's three.
@@ -119,4 +131,16 @@ STDMETHODIMP CKvmonPluginImpl::ShowSettings(HWND owner)
     proxy->get_StreamingEnabled(&m_streamingEnabled);
     proxy->get_FixedSource(&m_fixedSource);
     return Succeeded();
+}
+
+bool CKvmonPluginImpl::AddSettingsKeys(CControlConfig& config)
+{
+    return config.SetInt(L"ImageType", m_imageType) && config.SetInt(L"StreamEnabled", m_streamingEnabled) &&
+           config.SetInt(L"FixedSource", m_fixedSource);
+}
+
+bool CKvmonPluginImpl::ApplySettingsKeys(const CControlConfig& config)
+{
+    return config.GetInt(L"ImageType", &m_imageType) && config.GetInt(L"StreamEnabled", &m_streamingEnabled) &&
+           config.GetInt(L"FixedSource", &m_fixedSource);
 }

@@ -27,6 +27,8 @@ public:
 protected:
     RowCopyFn SelectCopy(long format, long type, int* sampleBytes) override;
     void SetImageTypes() override;
+    bool AddSettingsKeys(CControlConfig& config) override;
+    bool ApplySettingsKeys(const CControlConfig& config) override;
 
     long m_streamingEnabled = 0;
     long m_fixedSource = 0;

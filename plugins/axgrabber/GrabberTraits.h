@@ -4,6 +4,7 @@
 // capability words. The plug-in core reads nothing else of the deliverable.
 #pragma once
 #include <windows.h>
+#include "ControlPropertyTable.h"
 
 struct AcquireArgs {
     LONG_PTR window;
@@ -27,4 +28,6 @@ struct GrabberTraits {
     long liveFlags;
     long sourceCaps;                 // while open
     long deviceCaps;                 // from the first open on
+    const DISPID* propertyIds;       // host property id i -> dispatch id, ending with -1
+    const ControlPropertyRow* settingsTable;  // control properties kept in the settings
 };
