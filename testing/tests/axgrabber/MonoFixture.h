@@ -107,6 +107,15 @@ inline RawFrame LastFrame()
     return f;
 }
 
+// Whether t lies between the local times before and after (inclusive).
+inline bool Between(const SYSTEMTIME& before, const SYSTEMTIME& t, const SYSTEMTIME& after)
+{
+    FILETIME a, x, b;
+    if (!SystemTimeToFileTime(&before, &a) || !SystemTimeToFileTime(&t, &x) || !SystemTimeToFileTime(&after, &b))
+        return false;
+    return CompareFileTime(&a, &x) <= 0 && CompareFileTime(&x, &b) <= 0;
+}
+
 // A host buffer with guard bytes on both sides.
 struct GuardedBuffer {
     static const size_t kGuard = 64;
@@ -136,6 +145,16 @@ struct MonoPlugin : host::SourcePlugin {
     {
         SYSTEMTIME t;
         return src->GrabFrame(buffer, time ? time : &t);
+    }
+    // A grab whose time stamp must be the local time of the call.
+    HRESULT GrabStampedNow(void* buffer, bool* stampedNow)
+    {
+        SYSTEMTIME before, t = {}, after;
+        GetLocalTime(&before);
+        HRESULT hr = src->GrabFrame(buffer, &t);
+        GetLocalTime(&after);
+        *stampedNow = Between(before, t, after);
+        return hr;
     }
     long Get(HRESULT (STDMETHODCALLTYPE IImageSource::*getter)(long*))
     {

@@ -85,12 +85,9 @@ TEST_F(MonoTest, FramesWithoutTimeStampGetTheLocalTime)
     StreamFrames(2);
     GrabSimPauseStreaming(GRABSIM_MONO, 0);
     GuardedBuffer buffer(640 * 480);
-    SYSTEMTIME t = {};
-    ASSERT_EQ(p.Grab(buffer.data(), &t), S_OK);
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    EXPECT_EQ(t.wYear, now.wYear);
-    EXPECT_EQ(t.wDay, now.wDay);
+    bool stampedNow = false;
+    ASSERT_EQ(p.GrabStampedNow(buffer.data(), &stampedNow), S_OK);
+    EXPECT_TRUE(stampedNow);
 }
 
 TEST_F(MonoTest, AcquisitionErrorStaysUntilStreamingRestarts)
