@@ -45,6 +45,7 @@ std::vector<BYTE> Convert(const RawFrame& f, long width, long height, long type)
 
 TEST(MonoRegistration, ClassIsRegisteredInTheCategoryWithItsTypeLibrary)
 {
+    host::Watchdog watchdog(60000, "registration");
     bool found = false;
     for (const CLSID& c : host::PluginClasses()) found = found || IsEqualCLSID(c, CLSID_Kvmon);
     EXPECT_TRUE(found);
