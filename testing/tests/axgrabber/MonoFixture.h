@@ -197,6 +197,18 @@ protected:
         while (GrabSimFramesMade(GRABSIM_MONO) < start + frames) Sleep(1);
         Settle();
     }
+    // A grab that is a single acquisition of the control (not streaming).
+    void ExpectSingleAcquisition()
+    {
+        GuardedBuffer buffer(static_cast<size_t>(GrabSimProperty(GRABSIM_MONO, kRoiWidth)) *
+                             static_cast<size_t>(GrabSimProperty(GRABSIM_MONO, kRoiHeight)));
+        TakeLog();
+        EXPECT_EQ(p.Grab(buffer.data()), S_OK);
+        const std::vector<std::string> log = TakeLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "Acquire(-1,1,0)");
+        EXPECT_TRUE(buffer.GuardsIntact());
+    }
     // Pauses streaming and waits until the control's thread has finished the
     // frame it was making (a fired event is handled after it).
     void Settle()
