@@ -99,6 +99,17 @@ struct MarkAxis {
     }
 };
 
+// Largest magnification of the stored extents that drawing takes: beyond it
+// every pen of the graph would be thousands of pixels wide.
+const long long kMaxScale = 64;
+
+bool ScaleFits(long long windowExt, long long viewportExt)
+{
+    if (windowExt < 0) windowExt = -windowExt;
+    if (viewportExt < 0) viewportExt = -viewportExt;
+    return windowExt != 0 && viewportExt <= kMaxScale * windowExt;
+}
+
 } // namespace
 
 void CcGraph::ApplyMapping(HDC dc) const
@@ -106,8 +117,13 @@ void CcGraph::ApplyMapping(HDC dc) const
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowOrgEx(dc, m_s.windowOrgX, m_s.windowOrgY, nullptr);
     SetViewportOrgEx(dc, m_s.viewportOrgX, m_s.viewportOrgY, nullptr);
-    SetWindowExtEx(dc, m_s.windowExtX, m_s.windowExtY, nullptr);
-    SetViewportExtEx(dc, m_s.viewportExtX, m_s.viewportExtY, nullptr);
+    if (ScaleFits(m_s.windowExtX, m_s.viewportExtX) && ScaleFits(m_s.windowExtY, m_s.viewportExtY)) {
+        SetWindowExtEx(dc, m_s.windowExtX, m_s.windowExtY, nullptr);
+        SetViewportExtEx(dc, m_s.viewportExtX, m_s.viewportExtY, nullptr);
+    } else {
+        SetWindowExtEx(dc, 1, -1, nullptr);
+        SetViewportExtEx(dc, 1, 1, nullptr);
+    }
 }
 
 void CcGraph::Layout(HWND wnd, HDC dc, int printing, TEXTMETRICA* tm)

@@ -156,9 +156,11 @@ TEST(GraphDraw, PrecisionsAndPrintedPage)
         },
         &tm);
     ASSERT_FALSE(log.rects.empty());
+    // Metafile rectangles are stored inclusive-inclusive.
     EXPECT_EQ(0, log.rects[0].left);
-    EXPECT_EQ(pw, log.rects[0].right);
-    EXPECT_EQ(ph, log.rects[0].bottom);
+    EXPECT_EQ(0, log.rects[0].top);
+    EXPECT_EQ(pw - 1, log.rects[0].right);
+    EXPECT_EQ(ph - 1, log.rects[0].bottom);
     RECT plot = ExpectedPlot(tm, 6, 6, {pw / 20, ph / 20, pw - pw / 20, ph - ph / 20});
     EXPECT_TRUE(HasPoint(log.windowOrgs, {plot.left, plot.top}));
     EXPECT_TRUE(HasPoint(log.viewportOrgs, {plot.left, plot.bottom}));
@@ -204,7 +206,8 @@ TEST(GraphDraw, TickCountsAreBounded)
         {2, 0, 2, false},
         {2, -1, 2, false},
         {5, 1, 5, true},
-        {2000000000, 2000000000, 0, true},  // as many as there are pixels, at most
+        {2000000000, 2000000000, 0, false},  // as many as there are pixels, no room for minors
+        {50, 2000000000, 50, true},          // minors only as many as there are pixels
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.majors);

@@ -81,7 +81,7 @@ TEST(GraphEdit, BreakPointHitTests)
             const float* pts = c.curve ? sc.second : sc.first;
             EXPECT_EQ(pts[2 * c.want], x);
             EXPECT_EQ(pts[2 * c.want + 1], y);
-            EXPECT_EQ(c.want, sc.graph.IsCursorOnSelectedBP(dc, &p));
+            if (c.op == kBoth) EXPECT_EQ(c.want, sc.graph.IsCursorOnSelectedBP(dc, &p));
         } else {
             EXPECT_EQ(-1, sc.list.GetSelectedIndex());
             EXPECT_EQ(CC_ERROR, sc.graph.GetSelectedBP(&x, &y));

@@ -114,13 +114,17 @@ TEST(GraphHostile, TruncatedAndMutatedSettingsFiles)
     for (size_t n = 0; n <= sample.size(); n += (n < 400 ? 1 : 7)) {
         bench.Exercise(std::vector<uint8_t>(sample.begin(), sample.begin() + static_cast<long>(n)));
         if (HasFatalFailure()) return;
-        if (n % 64 == 0) ASSERT_TRUE(host::HeapsValid()) << "after cutting at " << n;
+        if (n % 64 == 0) {
+            ASSERT_TRUE(host::HeapsValid()) << "after cutting at " << n;
+        }
     }
     std::mt19937 rng(20261217);
     for (int i = 0; i < kMutations; ++i) {
         bench.Exercise(Mutate(sample, rng));
         if (HasFatalFailure()) return;
-        if (i % 64 == 0) ASSERT_TRUE(host::HeapsValid()) << "after mutation " << i;
+        if (i % 64 == 0) {
+            ASSERT_TRUE(host::HeapsValid()) << "after mutation " << i;
+        }
     }
     EXPECT_TRUE(host::HeapsValid());
     DeleteFileA(bench.path.c_str());

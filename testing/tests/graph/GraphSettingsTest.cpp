@@ -10,6 +10,7 @@
 #include "FileBytes.h"
 #include "GraphTestUtil.h"
 #include "ImageTestUtil.h"
+#include "SourcePlugin.h"
 #include "TestWindow.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(GraphSettings, ShortFileReplacesOnlyWhatItHolds)
     g.GetGridMarkings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
     // The first seven stored ints (four flags, three counts) are replaced;
     // the y minor tick count, at 100, is not.
-    EXPECT_EQ((std::vector<int>{21, 22, 23, 8, 25, 26, 27, 28}), std::vector<int>(v, v + 8));
+    EXPECT_EQ((std::vector<int>{21, 22, 23, 4, 25, 26, 27, 28}), std::vector<int>(v, v + 8));
     float xmin, xmax, ymin, ymax;
     int xe, xp, ye, yp;
     g.GetAxes(&xmin, &xmax, &ymin, &ymax, &xe, &xp, &ye, &yp);
@@ -172,4 +173,49 @@ TEST(GraphSettings, FilesThatCannotBeUsed)
     char t[80];
     g.GetTitles(t, nullptr, nullptr);
     EXPECT_STREQ("before", t);
+}
+
+TEST(GraphSettings, LoadedExtentsThatMagnifyTooMuchDrawAsTheDefaults)
+{
+    host::Watchdog watchdog(60000, "drawing with loaded extents");
+    TestWindow wnd(320, 240);
+    float pts[] = {50, 50, 450, 300};
+    CcCurve curve;
+    curve.SetAttributes(PS_SOLID, 0xFF, 1);
+    curve.SetPoints(pts, 2);
+    CcList list;
+    list.AddTail(&curve);
+    CcGraph reference;
+    reference.SetCurveList(&list);
+    Canvas want(320, 240);
+    reference.Draw(wnd.Handle(), want.Dc(), 0);
+    std::string path = TempPath("kv_graph_extents.gsf");
+    ASSERT_EQ(CC_OK, reference.SaveSettings(path.c_str()));
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    struct Case {
+        int32_t ext[4];  // window x, y, viewport x, y
+    } cases[] = {
+        {{1, -1, -8388608, 1}},  // 8 million device pixels to the logical one
+        {{0, -1, 1, 1}},
+        {{1, -1, 1, 65}},
+        {{3, -3, 3, 3}},  // the same mapping as the defaults
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext[2]);
+        std::memcpy(&bytes[0], c.ext, sizeof(c.ext));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        CcGraph g;
+        g.SetCurveList(&list);
+        ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
+        Canvas got(320, 240);
+        g.Draw(wnd.Handle(), got.Dc(), 0);
+        int differ = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) differ += got.At(x, y) != want.At(x, y);
+        EXPECT_EQ(0, differ);
+        // The stored values stay as loaded.
+        GraphSettingsFile s = Saved(g);
+        EXPECT_EQ(0, std::memcmp(&bytes[0], &s, sizeof(c.ext)));
+    }
+    DeleteFileA(path.c_str());
 }

@@ -215,10 +215,9 @@ template <class Fn>
 EmfLog RecordEmf(Fn draw, TEXTMETRICA* tm = nullptr)
 {
     HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
-    if (tm) {
-        SetMapMode(dc, MM_TEXT);
-        GetTextMetricsA(dc, tm);
-    }
+    // A metafile DC has text metrics once a font is selected into it.
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    if (tm) EXPECT_TRUE(GetTextMetricsA(dc, tm));
     draw(dc);
     HENHMETAFILE emf = CloseEnhMetaFile(dc);
     EmfLog log = ReadEmf(emf);
