@@ -86,6 +86,9 @@ private:
     // The selected curve of the list, or NULL.
     CcCurve* SelectedCurve() const;
     void ClipToPlot(HDC dc) const;
+    // Lays out, clips to the plot and runs draw, leaving the DC as it was.
+    template <class DrawFn>
+    void InPlot(HWND wnd, HDC dc, int printing, DrawFn draw);
     int HitTest(HDC dc, POINT* point, HitRule rule);
     // The list's selected curve when the selected break point indexes one of
     // its points, else NULL.

@@ -308,37 +308,40 @@ int CcGraph::Draw(HWND wnd, HDC dc, int printing)
     return CC_OK;
 }
 
-int CcGraph::DrawBPMarks(HWND wnd, HDC dc, int* indexes, int count, int printing)
+template <class DrawFn>
+void CcGraph::InPlot(HWND wnd, HDC dc, int printing, DrawFn draw)
 {
     int saved = SaveDC(dc);
     TEXTMETRICA tm;
     Layout(wnd, dc, printing, &tm);
     ClipToPlot(dc);
-    CcCurve* curve = SelectedCurve();
-    const float* points = curve ? curve->GetPoints() : nullptr;
-    int n = curve ? curve->GetPointCount() : 0;
-    if (points && indexes) {
+    draw();
+    if (saved) RestoreDC(dc, saved);
+}
+
+int CcGraph::DrawBPMarks(HWND wnd, HDC dc, int* indexes, int count, int printing)
+{
+    InPlot(wnd, dc, printing, [&] {
+        CcCurve* curve = SelectedCurve();
+        const float* points = curve ? curve->GetPoints() : nullptr;
+        int n = curve ? curve->GetPointCount() : 0;
+        if (!points || !indexes) return;
         for (int k = 0; k < count; ++k) {
             int i = indexes[k];
             if (i < 0 || i >= n) continue;
             int x = PixelX(points[2 * i]), y = PixelY(points[2 * i + 1]);
             Rectangle(dc, Shift(x, -5), Shift(y, -5), Shift(x, 5), Shift(y, 5));
         }
-    }
-    if (saved) RestoreDC(dc, saved);
+    });
     return CC_OK;
 }
 
 int CcGraph::DrawPolyline(HWND wnd, HDC dc, float* points, int count, int printing)
 {
-    int saved = SaveDC(dc);
-    TEXTMETRICA tm;
-    Layout(wnd, dc, printing, &tm);
-    ClipToPlot(dc);
-    if (points && count >= 1) {
+    InPlot(wnd, dc, printing, [&] {
+        if (!points || count < 1) return;
         MoveToEx(dc, PixelX(points[0]), PixelY(points[1]), nullptr);
         for (int j = 1; j < count; ++j) LineTo(dc, PixelX(points[2 * j]), PixelY(points[2 * j + 1]));
-    }
-    if (saved) RestoreDC(dc, saved);
+    });
     return CC_OK;
 }

@@ -74,16 +74,26 @@ struct TitleState {
     char graphTitle[80], xTitle[80], yTitle[80];
 } g_title;
 
+// Fields in the argument order of GetAxes and SetAxes: the four limits, then
+// exponents and precisions.
+const int kLimitIds[4] = {IDC_AXES_XMIN, IDC_AXES_XMAX, IDC_AXES_YMIN, IDC_AXES_YMAX};
+const int kFormatIds[4] = {IDC_AXES_XEXPONENT, IDC_AXES_XPRECISION, IDC_AXES_YEXPONENT, IDC_AXES_YPRECISION};
+
 struct AxesState {
     CcGraph* graph;
-    float xMin, xMax, yMin, yMax;
-    int xExponent, xPrecision, yExponent, yPrecision;
+    float limits[4];
+    int formats[4];
 } g_axes;
+
+// Fields in the argument order of GetGridMarkings and SetGridMarkings: the
+// four counts, then the four grid flags.
+const int kCountIds[4] = {IDC_GRID_XMAJOR_COUNT, IDC_GRID_YMAJOR_COUNT, IDC_GRID_XMINOR_COUNT, IDC_GRID_YMINOR_COUNT};
+const int kFlagIds[4] = {IDC_GRID_XMAJOR, IDC_GRID_YMAJOR, IDC_GRID_XMINOR, IDC_GRID_YMINOR};
 
 struct GridState {
     CcGraph* graph;
-    int xMajorCount, yMajorCount, xMinorCount, yMinorCount;
-    int xMajorGrid, yMajorGrid, xMinorGrid, yMinorGrid;
+    int counts[4];
+    int flags[4];
 } g_grid;
 
 struct LineState {
@@ -209,32 +219,24 @@ INT_PTR CALLBACK TitleDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 INT_PTR CALLBACK XYMinMaxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
-    AxesState& a = g_axes;
+    float* l = g_axes.limits;
+    int* f = g_axes.formats;
     if (msg == WM_INITDIALOG) {
-        a.graph = reinterpret_cast<CcGraph*>(lp);
-        a.graph->GetAxes(&a.xMin, &a.xMax, &a.yMin, &a.yMax, &a.xExponent, &a.xPrecision, &a.yExponent,
-                         &a.yPrecision);
-        ShowFloat(dlg, IDC_AXES_XMIN, a.xMin);
-        ShowFloat(dlg, IDC_AXES_XMAX, a.xMax);
-        ShowFloat(dlg, IDC_AXES_YMIN, a.yMin);
-        ShowFloat(dlg, IDC_AXES_YMAX, a.yMax);
-        ShowInt(dlg, IDC_AXES_XEXPONENT, a.xExponent);
-        ShowInt(dlg, IDC_AXES_XPRECISION, a.xPrecision);
-        ShowInt(dlg, IDC_AXES_YEXPONENT, a.yExponent);
-        ShowInt(dlg, IDC_AXES_YPRECISION, a.yPrecision);
+        g_axes.graph = reinterpret_cast<CcGraph*>(lp);
+        g_axes.graph->GetAxes(&l[0], &l[1], &l[2], &l[3], &f[0], &f[1], &f[2], &f[3]);
+        for (int i = 0; i < 4; ++i) {
+            ShowFloat(dlg, kLimitIds[i], l[i]);
+            ShowInt(dlg, kFormatIds[i], f[i]);
+        }
         return TRUE;
     }
     if (Closes(dlg, msg, wp, IDC_AXES_CANCEL)) return TRUE;
     if (msg == WM_COMMAND && LOWORD(wp) == IDC_AXES_APPLY) {
-        ReadFloat(dlg, IDC_AXES_XMIN, &a.xMin);
-        ReadFloat(dlg, IDC_AXES_XMAX, &a.xMax);
-        ReadFloat(dlg, IDC_AXES_YMIN, &a.yMin);
-        ReadFloat(dlg, IDC_AXES_YMAX, &a.yMax);
-        ReadInt(dlg, IDC_AXES_XEXPONENT, &a.xExponent);
-        ReadInt(dlg, IDC_AXES_XPRECISION, &a.xPrecision);
-        ReadInt(dlg, IDC_AXES_YEXPONENT, &a.yExponent);
-        ReadInt(dlg, IDC_AXES_YPRECISION, &a.yPrecision);
-        a.graph->SetAxes(a.xMin, a.xMax, a.yMin, a.yMax, a.xExponent, a.xPrecision, a.yExponent, a.yPrecision);
+        for (int i = 0; i < 4; ++i) {
+            ReadFloat(dlg, kLimitIds[i], &l[i]);
+            ReadInt(dlg, kFormatIds[i], &f[i]);
+        }
+        g_axes.graph->SetAxes(l[0], l[1], l[2], l[3], f[0], f[1], f[2], f[3]);
         EndDialog(dlg, 1);
         return TRUE;
     }
@@ -243,30 +245,24 @@ INT_PTR CALLBACK XYMinMaxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 INT_PTR CALLBACK GridMarkingsDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
-    GridState& g = g_grid;
+    int* c = g_grid.counts;
+    int* f = g_grid.flags;
     if (msg == WM_INITDIALOG) {
-        g.graph = reinterpret_cast<CcGraph*>(lp);
-        g.graph->GetGridMarkings(&g.xMajorCount, &g.yMajorCount, &g.xMinorCount, &g.yMinorCount, &g.xMajorGrid,
-                                 &g.yMajorGrid, &g.xMinorGrid, &g.yMinorGrid);
-        ShowInt(dlg, IDC_GRID_XMAJOR_COUNT, g.xMajorCount);
-        ShowInt(dlg, IDC_GRID_YMAJOR_COUNT, g.yMajorCount);
-        ShowInt(dlg, IDC_GRID_XMINOR_COUNT, g.xMinorCount);
-        ShowInt(dlg, IDC_GRID_YMINOR_COUNT, g.yMinorCount);
-        SetCheck(dlg, IDC_GRID_XMAJOR, g.xMajorGrid);
-        SetCheck(dlg, IDC_GRID_YMAJOR, g.yMajorGrid);
-        SetCheck(dlg, IDC_GRID_XMINOR, g.xMinorGrid);
-        SetCheck(dlg, IDC_GRID_YMINOR, g.yMinorGrid);
+        g_grid.graph = reinterpret_cast<CcGraph*>(lp);
+        g_grid.graph->GetGridMarkings(&c[0], &c[1], &c[2], &c[3], &f[0], &f[1], &f[2], &f[3]);
+        for (int i = 0; i < 4; ++i) {
+            ShowInt(dlg, kCountIds[i], c[i]);
+            SetCheck(dlg, kFlagIds[i], f[i]);
+        }
         return TRUE;
     }
     if (Closes(dlg, msg, wp, IDC_GRID_CANCEL)) return TRUE;
     if (msg == WM_COMMAND && LOWORD(wp) == IDC_GRID_APPLY) {
-        ReadInt(dlg, IDC_GRID_XMAJOR_COUNT, &g.xMajorCount);
-        ReadInt(dlg, IDC_GRID_YMAJOR_COUNT, &g.yMajorCount);
-        ReadInt(dlg, IDC_GRID_XMINOR_COUNT, &g.xMinorCount);
-        ReadInt(dlg, IDC_GRID_YMINOR_COUNT, &g.yMinorCount);
-        g.graph->SetGridMarkings(g.xMajorCount, g.yMajorCount, g.xMinorCount, g.yMinorCount,
-                                 GetCheck(dlg, IDC_GRID_XMAJOR), GetCheck(dlg, IDC_GRID_YMAJOR),
-                                 GetCheck(dlg, IDC_GRID_XMINOR), GetCheck(dlg, IDC_GRID_YMINOR));
+        for (int i = 0; i < 4; ++i) {
+            ReadInt(dlg, kCountIds[i], &c[i]);
+            f[i] = GetCheck(dlg, kFlagIds[i]);
+        }
+        g_grid.graph->SetGridMarkings(c[0], c[1], c[2], c[3], f[0], f[1], f[2], f[3]);
         EndDialog(dlg, 1);
         return TRUE;
     }

@@ -253,11 +253,11 @@ TEST(GraphDraw, CurvesSquaresAndMarksInPixels)
     CcGraph g;
     g.SetCurveList(&list);
 
-    auto draw = [&](Canvas& c) { EXPECT_EQ(CC_OK, g.Draw(wnd.Handle(), c.Dc(), 0)); };
-    Canvas plain(kW, kH);
+    auto draw = [&](MemoryCanvas& c) { EXPECT_EQ(CC_OK, g.Draw(wnd.Handle(), c.Dc(), 0)); };
+    MemoryCanvas plain(kW, kH);
     draw(plain);
     list.Select(1);
-    Canvas selected(kW, kH);
+    MemoryCanvas selected(kW, kH);
     draw(selected);
     GraphSettingsFile s = Saved(g);
 
@@ -281,7 +281,7 @@ TEST(GraphDraw, CurvesSquaresAndMarksInPixels)
 
     // Marks on the selected curve's points with the DC's pen; indexes
     // outside the curve are skipped.
-    Canvas marked(kW, kH);
+    MemoryCanvas marked(kW, kH);
     HPEN pen = CreatePen(PS_SOLID, 1, 0x00FF00);
     HGDIOBJ old = SelectObject(marked.Dc(), pen);
     int indexes[] = {0, 2, 3, -1, 1000};
@@ -301,7 +301,7 @@ TEST(GraphDraw, CurvesSquaresAndMarksInPixels)
     EXPECT_EQ(72, total) << "only the two squares";
 
     // A polyline through given points with the DC's pen.
-    Canvas poly(kW, kH);
+    MemoryCanvas poly(kW, kH);
     SelectObject(poly.Dc(), GetStockObject(BLACK_PEN));
     EXPECT_EQ(CC_OK, g.DrawPolyline(wnd.Handle(), poly.Dc(), line, 3, 0));
     EXPECT_GT(poly.CountAround(segment.x, segment.y, 1, 0x000000), 0);
@@ -319,7 +319,7 @@ TEST(GraphDraw, CallersDcStateIsKept)
     list.Select(0);
     CcGraph g;
     g.SetCurveList(&list);
-    Canvas c(kW, kH);
+    MemoryCanvas c(kW, kH);
     HDC dc = c.Dc();
     g.Draw(wnd.Handle(), dc, 0);
 

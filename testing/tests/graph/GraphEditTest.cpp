@@ -17,7 +17,7 @@ const int kW = 400, kH = 300;
 // Two curves drawn once on a memory DC, so that the graph has a layout.
 struct Scene {
     TestWindow wnd{kW, kH};
-    Canvas canvas{kW, kH};
+    MemoryCanvas canvas{kW, kH};
     float first[6] = {100, 100, 200, 300, 400, 250};
     float second[4] = {50, 450, 450, 50};
     CcCurve a, b;
@@ -81,7 +81,9 @@ TEST(GraphEdit, BreakPointHitTests)
             const float* pts = c.curve ? sc.second : sc.first;
             EXPECT_EQ(pts[2 * c.want], x);
             EXPECT_EQ(pts[2 * c.want + 1], y);
-            if (c.op == kBoth) EXPECT_EQ(c.want, sc.graph.IsCursorOnSelectedBP(dc, &p));
+            if (c.op == kBoth) {
+                EXPECT_EQ(c.want, sc.graph.IsCursorOnSelectedBP(dc, &p));
+            }
         } else {
             EXPECT_EQ(-1, sc.list.GetSelectedIndex());
             EXPECT_EQ(CC_ERROR, sc.graph.GetSelectedBP(&x, &y));

@@ -42,7 +42,7 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& sample, std::mt19937& rn
 
 struct Bench {
     TestWindow wnd{320, 240};
-    Canvas canvas{320, 240};
+    MemoryCanvas canvas{320, 240};
     float points[8] = {10, 10, 250, 400, 480, 20, 0, 0};
     CcCurve curve;
     CcList list;
@@ -79,16 +79,9 @@ struct Bench {
             g.DrawBPMarks(wnd.Handle(), dc, idx, 2, 0);
             g.DrawPolyline(wnd.Handle(), dc, points, 4, 0);
         }
-        struct Guarded {
-            char text[80];
-            char guard[8];
-        } t, x, y;
-        std::memset(&t, 0x5A, sizeof(t));
-        std::memset(&x, 0x5A, sizeof(x));
-        std::memset(&y, 0x5A, sizeof(y));
+        GuardedTitle t, x, y;
         g.GetTitles(t.text, x.text, y.text);
-        for (const Guarded* gd : {&t, &x, &y})
-            for (char c : gd->guard) ASSERT_EQ(0x5A, c) << "title overran its field";
+        for (const GuardedTitle* gd : {&t, &x, &y}) ASSERT_TRUE(gd->GuardIntact()) << "title overran its field";
         // Restore the points the hit tests may have moved.
         const float initial[8] = {10, 10, 250, 400, 480, 20, 0, 0};
         std::memcpy(points, initial, sizeof(points));

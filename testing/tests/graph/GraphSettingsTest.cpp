@@ -69,7 +69,7 @@ TEST(GraphSettings, PythonWrittenFileLoadsAndSavesBackByteForByte)
 TEST(GraphSettings, RoundTripRestoresEveryField)
 {
     TestWindow wnd(320, 240);
-    Canvas canvas(320, 240);
+    MemoryCanvas canvas(320, 240);
     CcGraph a;
     a.SetAxes(-5, 5, 10, 20, 1, 3, -1, 0);
     a.SetAxisCrossing(1, 15);
@@ -138,17 +138,11 @@ TEST(GraphSettings, TextsEndInsideTheirFields)
     ASSERT_TRUE(WriteFileBytes(path, bytes));
     CcGraph g;
     ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
-    struct Guarded {
-        char text[80];
-        char guard[16];
-    } t, x, y;
-    std::memset(&t, 0x5A, sizeof(t));
-    std::memset(&x, 0x5A, sizeof(x));
-    std::memset(&y, 0x5A, sizeof(y));
+    GuardedTitle t, x, y;
     g.GetTitles(t.text, x.text, y.text);
-    for (const Guarded* gd : {&t, &x, &y}) {
+    for (const GuardedTitle* gd : {&t, &x, &y}) {
         EXPECT_EQ(std::string(79, 'T'), gd->text);
-        for (char c : gd->guard) ASSERT_EQ(0x5A, c);
+        EXPECT_TRUE(gd->GuardIntact());
     }
     GraphSettingsFile s = Saved(g);
     for (const CurveStyle& cs : s.styles) ASSERT_EQ(std::string(19, 'N'), cs.name);
@@ -187,7 +181,7 @@ TEST(GraphSettings, LoadedExtentsThatMagnifyTooMuchDrawAsTheDefaults)
     list.AddTail(&curve);
     CcGraph reference;
     reference.SetCurveList(&list);
-    Canvas want(320, 240);
+    MemoryCanvas want(320, 240);
     reference.Draw(wnd.Handle(), want.Dc(), 0);
     std::string path = TempPath("kv_graph_extents.gsf");
     ASSERT_EQ(CC_OK, reference.SaveSettings(path.c_str()));
@@ -207,7 +201,7 @@ TEST(GraphSettings, LoadedExtentsThatMagnifyTooMuchDrawAsTheDefaults)
         CcGraph g;
         g.SetCurveList(&list);
         ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
-        Canvas got(320, 240);
+        MemoryCanvas got(320, 240);
         g.Draw(wnd.Handle(), got.Dc(), 0);
         int differ = 0;
         for (int y = 0; y < 240; ++y)

@@ -1,5 +1,5 @@
 // Helpers of the graph tests: the layout a graph stored, device positions of
-// graph values, a 32-bit memory canvas, and a reader of metafile records.
+// graph values, guarded title buffers, and a reader of metafile records.
 #pragma once
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "CcGraph.h"
 #include "FileBytes.h"
+#include "MemoryCanvas.h"
 
 // The graph's stored fields, as its settings file holds them.
 inline GraphSettingsFile Saved(CcGraph& graph)
@@ -44,54 +45,17 @@ inline POINT DeviceOf(const GraphSettingsFile& s, float x, float y)
     return DeviceOfLogical(s, LogicalOf(s, x, y));
 }
 
-// A memory DC over a top-down 32-bit DIB section, filled white.
-class Canvas {
-public:
-    Canvas(int w, int h) : m_w(w), m_h(h)
+// Title buffers of the field size with guard bytes behind them.
+struct GuardedTitle {
+    char text[80];
+    char guard[16];
+    GuardedTitle() { std::memset(this, 0x5A, sizeof(*this)); }
+    bool GuardIntact() const
     {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bmp = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bmp);
-        for (int i = 0; i < w * h; ++i) m_bits[i] = 0xFFFFFF;
+        for (char c : guard)
+            if (c != 0x5A) return false;
+        return true;
     }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bmp);
-        DeleteDC(m_dc);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC Dc() const { return m_dc; }
-    // 0x00RRGGBB, or 0xFFFFFFFF outside.
-    uint32_t At(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= m_w || y >= m_h) return 0xFFFFFFFFu;
-        GdiFlush();
-        return m_bits[y * m_w + x] & 0xFFFFFF;
-    }
-    // Pixels of colour rgb in the square of radius r around (x, y).
-    int CountAround(int x, int y, int r, uint32_t rgb) const
-    {
-        int n = 0;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx) n += At(x + dx, y + dy) == rgb;
-        return n;
-    }
-
-private:
-    int m_w, m_h;
-    HDC m_dc;
-    HBITMAP m_bmp;
-    HGDIOBJ m_old;
-    uint32_t* m_bits = nullptr;
 };
 
 // What a metafile recorded: texts with their reference points and
@@ -217,7 +181,9 @@ EmfLog RecordEmf(Fn draw, TEXTMETRICA* tm = nullptr)
     HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     // A metafile DC has text metrics once a font is selected into it.
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    if (tm) EXPECT_TRUE(GetTextMetricsA(dc, tm));
+    if (tm) {
+        EXPECT_TRUE(GetTextMetricsA(dc, tm));
+    }
     draw(dc);
     HENHMETAFILE emf = CloseEnhMetaFile(dc);
     EmfLog log = ReadEmf(emf);
