@@ -18,10 +18,15 @@ public:
     CFrameRing(const CFrameRing&) = delete;
     CFrameRing& operator=(const CFrameRing&) = delete;
 
-    // Empties the slots, index 0, error flag cleared.
+    // Empties the slots (index 0, error flag cleared) and takes frames from now on.
+    void Start();
+    // Takes no more frames; those held stay.
+    void Stop();
+    // Takes no more frames and empties the slots.
     void Clear();
-    // The frame goes into the slot after the newest one.
-    void Put(IDispatch* frame);
+    // The frame goes into the slot after the newest one; false (frame not
+    // taken) while stopped.
+    bool Put(IDispatch* frame);
     // Keeps the text of an acquisition error and sets the error flag.
     void SetError(Bstr text);
 
@@ -37,4 +42,5 @@ private:
     long m_index = 0;
     BOOL m_error = FALSE;
     Bstr m_errorText;
+    bool m_taking = false;
 };

@@ -99,8 +99,7 @@ HRESULT CGrabberPlugin::AnswerOpen(long* out, long value)
 
 void CGrabberPlugin::OnFrameAcquired(IDispatch* frame)
 {
-    m_ring.Put(frame);
-    m_hFrameEvent.Set();
+    if (m_ring.Put(frame)) m_hFrameEvent.Set();
 }
 
 void CGrabberPlugin::OnInputLine()
@@ -401,9 +400,12 @@ STDMETHODIMP CGrabberPlugin::StartStreaming()
 {
     if (HRESULT hr = Check(kControl | kOpen)) return hr;
     if (m_streaming) return Finish(MSG_STREAMING_RUNNING);
-    m_ring.Clear();
+    m_ring.Start();
     m_hFrameEvent.Reset();
-    if (FAILED(Acquire(m_control.Get(), m_traits.continuous))) return ControlFailed();
+    if (FAILED(Acquire(m_control.Get(), m_traits.continuous))) {
+        m_ring.Stop();
+        return ControlFailed();
+    }
     m_streaming = TRUE;
     return Succeeded();
 }
@@ -414,6 +416,7 @@ STDMETHODIMP CGrabberPlugin::StopStreaming()
     if (!m_streaming) return Finish(MSG_STREAMING_NOT_RUNNING);
     if (FAILED(m_control->Stop())) return ControlFailed();
     m_streaming = FALSE;
+    m_ring.Stop();
     return Succeeded();
 }
 

@@ -53,7 +53,7 @@ const NameList kCameraLinkNames[] = {
 };
 
 // What a request of the worker thread does.
-enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted };
+enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted, kFireFrame };
 
 // DISPID of the control's property that decides the frames' format (Camera Link).
 const DISPID kDataFormat = 203;
@@ -874,6 +874,13 @@ void CStandinControl::Process(const Request& r)
     switch (r.what) {
     case kFireStarted:
         id = DISPID_GRABBER_EVENT_STARTED;
+        break;
+    case kFireFrame:
+        id = DISPID_GRABBER_EVENT_FRAME;
+        object = MakeFrame();
+        V_VT(&args[0]) = VT_DISPATCH;
+        V_DISPATCH(&args[0]) = object;
+        params.cArgs = 1;
         break;
     case kFireError:
         object = new CStandinError(r.text.c_str(), true);

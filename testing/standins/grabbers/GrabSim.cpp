@@ -177,6 +177,7 @@ static int FireOn(int kind, int what, long arg, const char* text)
 extern "C" int GrabSimFireError(int kind, const char* text) { return FireOn(kind, 0, 0, text); }
 extern "C" int GrabSimFireInputLine(int kind, long lines) { return FireOn(kind, 1, lines, nullptr); }
 extern "C" int GrabSimFireMalformed(int kind, int which) { return FireOn(kind, 2, which, nullptr); }
+extern "C" int GrabSimFireFrame(int kind) { return FireOn(kind, 4, 0, nullptr); }
 
 extern "C" void GrabSimPauseStreaming(int kind, int paused)
 {

@@ -47,6 +47,8 @@ GRABSIM_API void GrabSimFailCall(int kind, const char* operation, int skip, cons
 // Events from the control's own thread; each waits until delivered.
 GRABSIM_API int GrabSimFireError(int kind, const char* text);
 GRABSIM_API int GrabSimFireInputLine(int kind, long lines);
+// One frame event, also while no acquisition runs.
+GRABSIM_API int GrabSimFireFrame(int kind);
 // Malformed events the sink must ignore: 0 a frame event with no
 // argument, 1 a frame event with a long, 2 an error event whose object has
 // no error interface, 3 an input-line event with one argument, 4 an event

@@ -71,8 +71,10 @@ TEST_F(MonoTest, StreamedGrabTakesTheNewestFrameWithTheControlsTimeStamp)
     ASSERT_EQ(p.src->StopStreaming(), S_OK);
     EXPECT_EQ(p.src->StopStreaming(), kStreamingNotRunning);
     EXPECT_EQ(p.Text(), kStreamingNotRunningText);
-    // Closing releases the ring's frames.
+    // Closing releases the ring's frames, and a frame the control raised as
+    // it stopped is not kept either.
     ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    Settle();
     EXPECT_EQ(GrabSimFramesAlive(), 0);
 }
 
@@ -151,6 +153,27 @@ TEST_F(MonoTest, CloseWhileStreamingEndsStreaming)
     EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
     GrabSimPauseStreaming(GRABSIM_MONO, 0);
     EXPECT_EQ(p.src->StartStreaming(), S_OK);
+}
+
+TEST_F(MonoTest, FramesRaisedAfterStreamingEndedAreNotKept)
+{
+    Make();
+    StreamFrames(2);
+    ASSERT_EQ(p.src->StopStreaming(), S_OK);
+    const long kept = GrabSimFramesAlive();
+    ASSERT_TRUE(GrabSimFireFrame(GRABSIM_MONO));
+    EXPECT_EQ(GrabSimFramesAlive(), kept);
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    EXPECT_EQ(GrabSimFramesAlive(), 0);
+    ASSERT_TRUE(GrabSimFireFrame(GRABSIM_MONO));
+    EXPECT_EQ(GrabSimFramesAlive(), 0);
+    // Not streaming: the frame event left nothing for a grab to take.
+    Bstr name(L"MonoBoard-0");
+    ASSERT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
+    GuardedBuffer buffer(640 * 480);
+    TakeLog();
+    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
+    EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
 }
 
 TEST_F(MonoTest, MalformedEventsAreIgnored)
