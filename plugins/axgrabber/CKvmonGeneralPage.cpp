@@ -66,7 +66,7 @@ void CKvmonGeneralPage::FillComboBoxes()
     }
 }
 
-void CKvmonGeneralPage::UpdateControls(IMonoGrabberControl* control)
+void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
 {
     Bstr name;
     HRESULT hr = control->get_CurrentDeviceName(name.Put());
@@ -99,7 +99,7 @@ void CKvmonGeneralPage::UpdateControls(IMonoGrabberControl* control)
     SetDirty(false);
 }
 
-void CKvmonGeneralPage::ApplyValues(IMonoGrabberControl* control)
+void CKvmonGeneralPage::ApplyValues(IGrabberControl* control)
 {
     long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_TIMEOUT, nullptr, TRUE)));
     HRESULT hr = control->put_Timeout(timeout);
@@ -117,7 +117,7 @@ void CKvmonGeneralPage::ApplyValues(IMonoGrabberControl* control)
 
 STDMETHODIMP CKvmonGeneralPage::Apply()
 {
-    ComPtr<IMonoGrabberControl> control;
+    ComPtr<IGrabberControl> control;
     FirstObjectAs(IID_IMonoGrabberControl, control);
     if (control && m_proxy && m_hwnd) ApplyValues(control.Get());
     ClearDirtySilently();

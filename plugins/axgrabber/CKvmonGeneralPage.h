@@ -20,14 +20,15 @@ protected:
     bool OnCommand(WORD id, WORD code) override;
 
     void FillComboBoxes();
-    void UpdateControls(IMonoGrabberControl* control);
-    void ApplyValues(IMonoGrabberControl* control);
+    void UpdateControls(IGrabberControl* control);
+    void ApplyValues(IGrabberControl* control);
     void OnStreamingClicked();
     void OnControlChange() { SetDirty(true); }
     // The page without a control or proxy: every control disabled.
     void DisableAll();
 
-    ComPtr<IMonoGrabberControl> m_control;
+    // The control's dual interface; the page uses only what both controls share.
+    ComPtr<IGrabberControl> m_control;
     ComPtr<IKVGenPageProps> m_proxy;
     HWND m_imageTypeCombo = nullptr;
     HWND m_sourceCombo = nullptr;

@@ -234,3 +234,19 @@ TEST_F(InputPageTest, HelpIdsLabelsAndPageInfo)
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszHelpFile);
 }
+
+TEST_F(InputPageTest, FailingReadEndsTheUpdateWithTheErrorBox)
+{
+    StandinControl control;
+    SetValues({1, 1, 1, 1, 1, 1});
+    GrabSimFailCall(GRABSIM_MONO, "Get:176", 0, "The transition cannot be read.");
+    MessageBoxCatcher boxes(IDNO);
+    ActivePage page(kInputPageClsid, {control.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, std::string("The transition cannot be read.") + kQuestion);
+    // The lists before the failing read show their values, the rest nothing.
+    for (int id : {kSync, kHPol, kVPol, kTrigger}) EXPECT_EQ(page.Selected(id), 1) << id;
+    for (int id : {kTransition, kClock}) EXPECT_EQ(page.Selected(id), -1) << id;
+    EXPECT_EQ(page.page->IsPageDirty(), S_FALSE);
+}
