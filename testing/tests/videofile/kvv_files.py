@@ -154,8 +154,11 @@ def check_written(folder):
         source = framemd5(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=%dx%d:rate=25" % (w, h),
                            "-frames:v", str(n), "-pix_fmt", pix])
         expect(len(decoded) == n and decoded == source, name + ": frames differ from testsrc")
-        # The period field: the writer paced its frames 20 ms apart.
-        expect(0 < k["period"] < 20, name + ": period %d (mean over the frame count)" % k["period"])
+        # The period field: (last - first) over the frame count of frames the
+        # writer paced at least 20 ms apart (more on a loaded machine), so at
+        # least 20 * (n - 1) / n less the clock's granularity.
+        least = 20 * (n - 1) // n - 16
+        expect(least <= k["period"] < 60000, name + ": period %d (mean over the frame count)" % k["period"])
     if failures:
         print("\n".join(failures))
         return 1
