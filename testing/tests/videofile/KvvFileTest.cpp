@@ -75,11 +75,19 @@ TEST(KvvWriter, WritesTestsrcFramesThatReadBack)
         EXPECT_TRUE(w.IsWriting());
         EXPECT_FALSE(w.IsReading());
         auto image = MakeImage(c.type, c.width, c.height);
-        for (const auto& f : frames) {
-            memcpy(image->GetBits(), f.data(), size);
+        // The span from before the first addition to after the last bounds
+        // the stored period from above, however long each Sleep takes on a
+        // busy machine.
+        LARGE_INTEGER frequency, before, after;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&before);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i) Sleep(20);
+            memcpy(image->GetBits(), frames[i].data(), size);
             ASSERT_EQ(w.AddFrame(image.get()), 0);
-            Sleep(20);
         }
+        QueryPerformanceCounter(&after);
+        const long long spanMs = (after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart;
         int count = 0;
         EXPECT_EQ(w.GetFrameCount(&count), 0);
         EXPECT_EQ(count, c.frames);
@@ -99,7 +107,7 @@ TEST(KvvWriter, WritesTestsrcFramesThatReadBack)
         EXPECT_EQ(count, c.frames);
         // Mean over the frame count of (last - first) of 20 ms steps.
         EXPECT_GT(period, 0);
-        EXPECT_LT(period, 20);
+        EXPECT_LE(period, spanMs / c.frames + 1);
         CcImage* read = nullptr;
         ASSERT_EQ(r.CreateImage(&read), 0);
         std::unique_ptr<CcImage> own(read);
