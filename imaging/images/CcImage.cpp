@@ -226,7 +226,6 @@ void CcImage::ReleaseDib()
     m_height = 0;
     m_width = 0;
     m_pixelIndex = -1;
-    m_pixelSource = 0;
     FreeOverlay();
 }
 
@@ -290,7 +289,8 @@ int CcImage::FreeOverlay()
     m_overlayDib = nullptr;
     m_overlayBits = nullptr;
     m_overlayColors = nullptr;
-    if (m_pixelSource == 1) m_pixelSource = 0;
+    // The pixel source stays as chosen: source 1 without an overlay reads
+    // -1.0 and writes nothing.
     return CC_OK;
 }
 
@@ -501,16 +501,8 @@ int CcImage::CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO*
 // ---------------------------------------------------------------------------
 // Printing.
 
-int CcImage::PreparePrintColours(HDC, int, UINT* use, HPALETTE* previous)
-{
-    *use = DIB_RGB_COLORS;
-    *previous = nullptr;
-    return CC_OK;
-}
-
-void CcImage::RestorePrintColours(HDC, HPALETTE) {}
-
-int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+int CcImage::PrintDib(HWND window, int mode, int xScroll, int yScroll, int zoom,
+                      PrintColours* colours)
 {
     if (!HasPixels()) return CC_ERROR;
     int sw = m_width, sh = m_height;
@@ -538,8 +530,7 @@ int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int ySc
         return CC_ERROR;
     }
     UINT use = DIB_RGB_COLORS;
-    HPALETTE previous = nullptr;
-    if (PreparePrintColours(printer, paletteId, &use, &previous) < 0) {
+    if (colours && colours->Prepare(printer, &use) < 0) {
         DeleteDC(printer);
         return CC_ERROR;
     }
@@ -586,7 +577,7 @@ int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int ySc
         }
         EndDoc(printer);
     }
-    RestorePrintColours(printer, previous);
+    if (colours) colours->Restore(printer);
     DeleteDC(printer);
     return result;
 }

@@ -64,7 +64,7 @@ TEST(Print, WithoutPixelsOrWithAnImpossibleLayoutNoDialogShows)
 TEST(Print, CancelledDialogAndUnknownPalette)
 {
     PageInfo page;
-    if (!DefaultPrinterPage(&page)) GTEST_SKIP() << "no printer";
+    ASSERT_TRUE(DefaultPrinterPage(&page)) << "the tests need the PDF printer";
     int shown = 0;
     ModalDriver cancel([&](HWND dlg) { ++shown; ModalDriver::PressButton(dlg, IDCANCEL); });
     CcGrayImage256 g;
@@ -76,7 +76,7 @@ TEST(Print, CancelledDialogAndUnknownPalette)
 TEST(Print, UnknownPaletteFailsAfterTheDialog)
 {
     PageInfo page;
-    if (!DefaultPrinterPage(&page)) GTEST_SKIP() << "no printer";
+    ASSERT_TRUE(DefaultPrinterPage(&page)) << "the tests need the PDF printer";
     int shown = 0;
     ModalDriver ok([&](HWND dlg) { ++shown; ModalDriver::PressButton(dlg, IDOK); });
     CcGrayImage256 g;

@@ -14,3 +14,6 @@ done
 ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt gray "$out/ff_gray_10x6.bmp"
 ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt bgr24 "$out/ff_bgr24_10x6.bmp"
 ls "$out" >/dev/null
+# Files whose pixel offset leaves a gap behind the colour table, and their
+# packed twins with the pixel bytes alone.
+python3 "$(dirname "$0")/make_gap_bmps.py" "$out"
