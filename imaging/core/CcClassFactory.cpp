@@ -6,8 +6,12 @@
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
+#include "CcBinaryImage.h"
 #include "CcCalibration.h"
 #include "CcGrayImage256.h"
+#include "CcGrayImageFloat.h"
+#include "CcGrayImageInt16.h"
+#include "CcGrayImageInt32.h"
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
@@ -35,8 +39,12 @@ struct FactoryEntry {
 // CcGraph, then the classes below.
 const FactoryEntry kFactory[] = {
     {"CcGrayImage256", Make<CcGrayImage256>},
+    {"CcGrayImageInt16", Make<CcGrayImageInt16>},
+    {"CcGrayImageInt32", Make<CcGrayImageInt32>},
+    {"CcGrayImageFloat", Make<CcGrayImageFloat>},
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
+    {"CcBinaryImage", Make<CcBinaryImage>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},

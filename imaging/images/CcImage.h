@@ -124,6 +124,15 @@ protected:
                      int mode, int xScroll, int yScroll, int zoom);
     int DrawDibInRect(HDC dc, const RECT* dest, const BITMAPINFO* info, const void* bits, UINT use,
                       int mode, int xScroll, int yScroll, int zoom);
+    // One GDI transfer of such a picture: set 1:1 (stretch false: destination
+    // corner and size, source origin, all rows) or stretched from the source
+    // rectangle (bottom-left origin) onto the destination.
+    struct DibBlit {
+        bool stretch;
+        int dx, dy, dw, dh;
+        int sx, sy, sw, sh;
+    };
+    int BlitDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT use, const DibBlit& blit);
     // Copies an area of the picture (with the overlay ORed on) to the clipboard.
     int CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO* info, const void* bits,
                            UINT use, HPALETTE palette);
