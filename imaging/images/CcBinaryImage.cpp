@@ -222,29 +222,14 @@ int CcBinaryImage::GetAutoScale() { return -1; }
 // ---------------------------------------------------------------------------
 // Pixels.
 
-float* CcBinaryImage::GetPixel(int x, int y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixel(x, y, HasPixels(), sample);
-}
+float* CcBinaryImage::GetPixel(int x, int y) { return ReadBytePixel(x, y); }
 
-float* CcBinaryImage::GetPixelInterpolated(float x, float y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixelInterpolated(x, y, HasPixels(), sample);
-}
+float* CcBinaryImage::GetPixelInterpolated(float x, float y) { return ReadBytePixelInterpolated(x, y); }
 
 void CcBinaryImage::SetPixel(float value)
 {
     // Only the two labels are stored.
-    if (value != 0.0f && value != 1.0f) return;
-    if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
-    BYTE v = static_cast<BYTE>(value);
-    if (m_pixelSource == 1) {
-        if (m_overlayBits) m_overlayBits[m_pixelIndex] = v;
-    } else if (m_bits) {
-        m_bits[m_pixelIndex] = v;
-    }
+    if (value == 0.0f || value == 1.0f) WriteByteAtIndex(static_cast<BYTE>(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -252,16 +237,12 @@ void CcBinaryImage::SetPixel(float value)
 
 int CcBinaryImage::LoadBmp(const char* path)
 {
-    char chosen[MAX_PATH];
-    path = ChooseDib8LoadPath(path, &s_paths, chosen);
-    if (!path) return CC_ERROR;
-    ReleasePixels();
     HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = LoadDib8Checked(path, &handle);
-    if (!dib) return CC_ERROR;
-    char name[MAX_PATH];
-    BaseName(path, name, MAX_PATH);
-    SetName(name);
+    BITMAPINFOHEADER* dib = nullptr;
+    Dib8Load result = OpenDib8(path, &s_paths, this, &handle, &dib);
+    if (result == kDib8Cancelled) return CC_ERROR;
+    ReleasePixels();
+    if (result != kDib8Loaded) return CC_ERROR;
     TakeDib(handle, dib);
     return CC_OK;
 }

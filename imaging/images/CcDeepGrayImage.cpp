@@ -358,22 +358,25 @@ int CcDeepGrayImage<T>::DrawToWindow(HWND window, int paletteId, int mode, int x
 // Statistics and scaling.
 
 template <class T>
-float CcDeepGrayImage<T>::GetMinValue()
+void CcDeepGrayImage<T>::ScanIfChanged()
 {
     if (m_dataState == 2 && HasData()) {
         ConvertToDisplay(m_samples, m_bits, m_height, m_width, 1);
         m_dataState = 1;
     }
+}
+
+template <class T>
+float CcDeepGrayImage<T>::GetMinValue()
+{
+    ScanIfChanged();
     return m_dataMin;
 }
 
 template <class T>
 float CcDeepGrayImage<T>::GetMaxValue()
 {
-    if (m_dataState == 2 && HasData()) {
-        ConvertToDisplay(m_samples, m_bits, m_height, m_width, 1);
-        m_dataState = 1;
-    }
+    ScanIfChanged();
     return m_dataMax;
 }
 

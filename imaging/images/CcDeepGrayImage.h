@@ -90,6 +90,8 @@ protected:
     // allocation failure text and answers false when they cannot be had.
     bool AllocateSamples(int height, int width);
     void FreeSamples();
+    // Finds the extremes of samples changed since the last scan.
+    void ScanIfChanged();
     // Brings the display up to date before drawing; false without data.
     bool PrepareDraw();
     // Respreads every curve and rebuilds every table.

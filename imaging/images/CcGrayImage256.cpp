@@ -387,28 +387,14 @@ int CcGrayImage256::GetAutoScale() { return -1; }
 // ---------------------------------------------------------------------------
 // Pixels.
 
-float* CcGrayImage256::GetPixel(int x, int y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixel(x, y, HasPixels(), sample);
-}
+float* CcGrayImage256::GetPixel(int x, int y) { return ReadBytePixel(x, y); }
 
-float* CcGrayImage256::GetPixelInterpolated(float x, float y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixelInterpolated(x, y, HasPixels(), sample);
-}
+float* CcGrayImage256::GetPixelInterpolated(float x, float y) { return ReadBytePixelInterpolated(x, y); }
 
 void CcGrayImage256::SetPixel(float value)
 {
-    if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
     // Truncated toward zero, low 8 bits kept (256.0 stores 0, -1.0 stores 255).
-    BYTE v = static_cast<BYTE>(static_cast<long long>(value) & 0xFF);
-    if (m_pixelSource == 1) {
-        if (m_overlayBits) m_overlayBits[m_pixelIndex] = v;
-    } else if (m_bits) {
-        m_bits[m_pixelIndex] = v;
-    }
+    WriteByteAtIndex(static_cast<BYTE>(static_cast<long long>(value) & 0xFF));
 }
 
 CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
@@ -418,16 +404,12 @@ CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
 
 int CcGrayImage256::LoadBmp(const char* path)
 {
-    char chosen[MAX_PATH];
-    path = ChooseDib8LoadPath(path, &s_paths, chosen);
-    if (!path) return CC_ERROR;
-    ReleasePixels();
     HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = LoadDib8Checked(path, &handle);
-    if (!dib) return CC_ERROR;
-    char name[MAX_PATH];
-    BaseName(path, name, MAX_PATH);
-    SetName(name);
+    BITMAPINFOHEADER* dib = nullptr;
+    Dib8Load result = OpenDib8(path, &s_paths, this, &handle, &dib);
+    if (result == kDib8Cancelled) return CC_ERROR;
+    ReleasePixels();
+    if (result != kDib8Loaded) return CC_ERROR;
     TakeDib(handle, dib);
     return CC_OK;
 }

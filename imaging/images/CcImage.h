@@ -168,6 +168,27 @@ protected:
         m_pixelResult = m_pixelSource == 1 ? OverlayAtIndex() : sample(m_pixelIndex);
         return &m_pixelResult;
     }
+    // The same for the bytes of an 8-bit picture, and the store of a byte at
+    // the remembered index: into the image (pixel source 0) or the overlay
+    // (pixel source 1, when there is one); nothing without an index.
+    float* ReadBytePixel(int x, int y)
+    {
+        return ReadPixel(x, y, HasPixels(), [this](int i) { return static_cast<float>(m_bits[i]); });
+    }
+    float* ReadBytePixelInterpolated(float x, float y)
+    {
+        return ReadPixelInterpolated(x, y, HasPixels(),
+                                     [this](int i) { return static_cast<float>(m_bits[i]); });
+    }
+    void WriteByteAtIndex(BYTE value)
+    {
+        if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
+        if (m_pixelSource == 1) {
+            if (m_overlayBits) m_overlayBits[m_pixelIndex] = value;
+        } else if (m_bits) {
+            m_bits[m_pixelIndex] = value;
+        }
+    }
     // Bilinear value between the four pixels around (x, y); the index is
     // left at the upper-left one of them.
     template <class Sample>

@@ -16,8 +16,12 @@ const char kNone[] = "C:\\NONE.bmp";
 
 }  // namespace
 
-const char* ChooseDib8LoadPath(const char* path, BmpPaths* paths, char* chosen)
+Dib8Load OpenDib8(const char* path, BmpPaths* paths, CcObject* image, HGLOBAL* handle,
+                  BITMAPINFOHEADER** result)
 {
+    *handle = nullptr;
+    *result = nullptr;
+    char chosen[MAX_PATH];
     if (!path) {
         char base[MAX_PATH];
         BaseName(paths->lastLoaded, base, MAX_PATH);
@@ -27,28 +31,28 @@ const char* ChooseDib8LoadPath(const char* path, BmpPaths* paths, char* chosen)
             wsprintfA(chosen, "%.250s.bmp", base);
         char dir[MAX_PATH];
         DriveAndDirectory(paths->lastLoaded, dir, MAX_PATH);
-        if (!RunBmpFileDialog(false, kBmpFilter, dir, chosen, nullptr, 0)) return nullptr;
+        if (!RunBmpFileDialog(false, kBmpFilter, dir, chosen, nullptr, 0)) return kDib8Cancelled;
         path = chosen;
     }
     CopyBounded(paths->lastLoaded, MAX_PATH, path);
     if (lstrcmpA(paths->lastSaved, kNone) == 0) CopyBounded(paths->lastSaved, MAX_PATH, path);
-    return path;
-}
 
-BITMAPINFOHEADER* LoadDib8Checked(const char* path, HGLOBAL* handle)
-{
     BITMAPINFOHEADER* dib = static_cast<BITMAPINFOHEADER*>(LoadDib8(path, handle));
     if (!dib) {
         CcMessageBox(nullptr, "Could not open DIB file", "Error", MB_OK | MB_ICONWARNING);
-        return nullptr;
+        return kDib8Failed;
     }
     if (DibNumColors(dib) != 256) {
         CcMessageBox(GetFocus(), "This type of Object only handles 256 Color BitMaps", "Error", MB_OK);
         FreeLockedBlock(*handle);
         *handle = nullptr;
-        return nullptr;
+        return kDib8Failed;
     }
-    return dib;
+    char name[MAX_PATH];
+    BaseName(path, name, MAX_PATH);
+    image->SetName(name);
+    *result = dib;
+    return kDib8Loaded;
 }
 
 int SaveDib8As(void* dib, const char* name, const char* path, BmpPaths* paths)

@@ -15,12 +15,14 @@ struct BmpPaths {
     char lastSaved[MAX_PATH];
 };
 
-// The path to load: path itself, or the file chosen in the open dialog (into
-// chosen, MAX_PATH characters); NULL when the dialog is cancelled. The path
+// Loads a 256-colour 8-bit DIB from path, or from the file chosen in the
+// open dialog when path is NULL (cancelled: nothing else happens). The path
 // becomes the last loaded one, and the last saved one while that is unset.
-const char* ChooseDib8LoadPath(const char* path, BmpPaths* paths, char* chosen);
-// Loads a 256-colour 8-bit DIB, with the classes' messages on failure.
-BITMAPINFOHEADER* LoadDib8Checked(const char* path, HGLOBAL* handle);
+// A failure shows the classes' message; a success names image after the
+// file (without directory and extension) and hands back the DIB block.
+enum Dib8Load { kDib8Cancelled, kDib8Failed, kDib8Loaded };
+Dib8Load OpenDib8(const char* path, BmpPaths* paths, CcObject* image, HGLOBAL* handle,
+                  BITMAPINFOHEADER** dib);
 // Saves the DIB to path, or to the file chosen in the save dialog (preset
 // with name); the path becomes the last saved one. CC_ERROR when cancelled
 // or when the file cannot be written.

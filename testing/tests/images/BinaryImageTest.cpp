@@ -306,12 +306,7 @@ TEST(Binary, RecordsComeBackWithStandardColours)
     CcBinaryImage target;
     ASSERT_EQ(CC_OK, target.CreateBlank(9, 9, 0, ""));
     ASSERT_EQ(CC_OK, target.ColorizeRange(nullptr, 0.0f, 0.0f, 1, 2, 3));
-    VectorStream s;
-    s.data = bytes;
-    ASSERT_EQ(CC_OK, s.ReadObject(&target));
-    int h = 0, w = 0;
-    target.GetSize(&h, &w);
-    EXPECT_EQ(3, h);
-    EXPECT_EQ(5, w);
+    ASSERT_EQ(CC_OK, ReadRecordInto(bytes, &target));
+    EXPECT_EQ(0, memcmp(target.GetBits(), b->GetBits(), 15));
     EXPECT_EQ(0xFFFFFFu, TableColour(target, 0));
 }

@@ -472,9 +472,7 @@ TEST(DeepGray, RecordsCarryTheDisplayImage)
     std::vector<uint8_t> bytes = WriteRecord(&g);
     FloatProbe f;
     ASSERT_EQ(CC_OK, f.CreateBlank(3, 4, 2, ""));
-    VectorStream s;
-    s.data = bytes;
-    ASSERT_EQ(CC_OK, s.ReadObject(&f));
+    ASSERT_EQ(CC_OK, ReadRecordInto(bytes, &f));
     int h = 0, w = 0;
     f.GetSize(&h, &w);
     ASSERT_EQ(5, h);

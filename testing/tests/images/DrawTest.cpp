@@ -33,19 +33,28 @@ uint32_t Expected(CcImage* img, int bpp, int x, int y, const uint32_t* grayMap)
     return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
-// A label picture of values 0 to 3 and the standard label colours: label 1
-// black, every other value white.
-void FillLabels(CcImage* img, uint32_t* map, RGBQUAD* table)
-{
-    unsigned char* bits = static_cast<unsigned char*>(img->GetBits());
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) bits[y * kW + x] = static_cast<unsigned char>((x * 7 + y * 13 + x * y) % 4);
-    for (int v = 0; v < 256; ++v) {
-        map[v] = v == 1 ? 0u : 0xFFFFFFu;
-        BYTE level = v == 1 ? 0 : 255;
-        table[v] = {level, level, level, 0};
+// A binary image of labels 0 to 3, the standard label colours (label 1
+// black, every other value white) and GDI's picture of the same bits.
+struct LabelPicture {
+    CcBinaryImage img;
+    uint32_t map[256];
+    RefDib ref;
+    LabelPicture()
+    {
+        EXPECT_EQ(CC_OK, img.CreateBlank(kH, kW, 0, ""));
+        unsigned char* bits = static_cast<unsigned char*>(img.GetBits());
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) bits[y * kW + x] = static_cast<unsigned char>((x * 7 + y * 13 + x * y) % 4);
+        RGBQUAD table[256];
+        for (int v = 0; v < 256; ++v) {
+            map[v] = v == 1 ? 0u : 0xFFFFFFu;
+            BYTE level = v == 1 ? 0 : 255;
+            table[v] = {level, level, level, 0};
+        }
+        ref = MakeRefDib(bits, kW, kH, 1, table);
     }
-}
+    uint32_t At(int x, int y) { return map[static_cast<uint8_t*>(img.GetBits())[y * kW + x]]; }
+};
 
 // A memory context over a 32-bit top-down DIB section of w x h, cleared black.
 struct MemoryTarget {
@@ -307,15 +316,10 @@ TEST(Draw, OverlayIsOredOverThePicture)
 TEST(Draw, BinaryImageInItsLabelColoursWhateverThePalette)
 {
     BoxRecorder boxes;
-    CcBinaryImage img;
-    ASSERT_EQ(CC_OK, img.CreateBlank(kH, kW, 0, ""));
-    uint32_t map[256];
-    RGBQUAD table[256];
-    FillLabels(&img, map, table);
-    RefDib ref = MakeRefDib(static_cast<uint8_t*>(img.GetBits()), kW, kH, 1, table);
+    LabelPicture p;
     for (int id : {100, 104, 7}) {
         SCOPED_TRACE("palette id " + std::to_string(id));
-        CheckDrawing(&img, 1, id, map, ref, DIB_RGB_COLORS);
+        CheckDrawing(&p.img, 1, id, p.map, p.ref, DIB_RGB_COLORS);
     }
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -323,13 +327,10 @@ TEST(Draw, BinaryImageInItsLabelColoursWhateverThePalette)
 TEST(Draw, BinaryImageIntoContextAndItsOwnRectangleGeometry)
 {
     BoxRecorder boxes;
-    CcBinaryImage img;
-    ASSERT_EQ(CC_OK, img.CreateBlank(kH, kW, 0, ""));
-    uint32_t map[256];
-    RGBQUAD table[256];
-    FillLabels(&img, map, table);
-    RefDib ref = MakeRefDib(static_cast<uint8_t*>(img.GetBits()), kW, kH, 1, table);
-    auto label = [&](int x, int y) { return map[static_cast<uint8_t*>(img.GetBits())[y * kW + x]]; };
+    LabelPicture p;
+    CcBinaryImage& img = p.img;
+    const RefDib& ref = p.ref;
+    auto label = [&](int x, int y) { return p.At(x, y); };
     MemoryTarget got(160, 120), want(160, 120);
 
     // Slot 9 through a sizing window, stretch mode: GDI's stretch of the bits.

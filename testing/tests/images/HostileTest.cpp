@@ -121,12 +121,10 @@ TEST(Hostile, TruncatedAndMutatedStreamRecords)
                 ASSERT_LT(code, 0);
             }
             // Reading into an existing image as well.
-            VectorStream s;
-            s.data = variants[v];
             CcObject* fresh = nullptr;
             CcObjectStream::CreateObject(cls, &fresh);
             std::unique_ptr<CcObject> holder(fresh);
-            s.ReadObject(fresh);
+            ReadRecordInto(variants[v], fresh);
             ASSERT_TRUE(HeapsValid()) << "variant " << v;
         }
     }
