@@ -349,9 +349,9 @@ int Cc24BitHSLImage::DrawInRect(HDC dc, RECT* dest, int, int mode, int xScroll, 
     return DrawOwnColoursInRect(dc, dest, mode, xScroll, yScroll, zoom);
 }
 
-int Cc24BitHSLImage::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+int Cc24BitHSLImage::Print(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
+    return PrintDib(window, mode, xScroll, yScroll, zoom);
 }
 
 int Cc24BitHSLImage::CopyToClipboard(HWND window, int, RECT* area)

@@ -232,9 +232,9 @@ int Cc24BitRGBImage::DrawInRect(HDC dc, RECT* dest, int, int mode, int xScroll, 
     return DrawOwnColoursInRect(dc, dest, mode, xScroll, yScroll, zoom);
 }
 
-int Cc24BitRGBImage::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+int Cc24BitRGBImage::Print(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
+    return PrintDib(window, mode, xScroll, yScroll, zoom);
 }
 
 int Cc24BitRGBImage::CopyToClipboard(HWND window, int, RECT* area)

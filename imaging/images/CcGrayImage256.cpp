@@ -151,7 +151,19 @@ int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScro
 
 int CcGrayImage256::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
 {
-    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
+    struct GrayColours : PrintColours {
+        GrayColours(CcGrayImage256* image, int paletteId) : image(image), paletteId(paletteId) {}
+        int Prepare(HDC printer, UINT* use) override
+        {
+            return image->PreparePrintColours(printer, paletteId, use, &previous);
+        }
+        void Restore(HDC printer) override { image->RestorePrintColours(printer, previous); }
+
+        CcGrayImage256* image;
+        int paletteId;
+        HPALETTE previous = nullptr;
+    } colours(this, paletteId);
+    return PrintDib(window, mode, xScroll, yScroll, zoom, &colours);
 }
 
 int CcGrayImage256::PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous)

@@ -46,8 +46,10 @@ public:
     const void* GetDisplayTable(int paletteId) const;
 
 protected:
-    int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous) override;
-    void RestorePrintColours(HDC printer, HPALETTE previous) override;
+    // Puts the chosen palette's colours into palette 101 and selects it into
+    // the printer; the restore step puts palette 101 back.
+    int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);
+    void RestorePrintColours(HDC printer, HPALETTE previous);
 
     // Frees the pixel DIB together with the five palettes and display tables.
     void ReleasePixels();

@@ -504,16 +504,8 @@ int CcImage::CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO*
 // ---------------------------------------------------------------------------
 // Printing.
 
-int CcImage::PreparePrintColours(HDC, int, UINT* use, HPALETTE* previous)
-{
-    *use = DIB_RGB_COLORS;
-    *previous = nullptr;
-    return CC_OK;
-}
-
-void CcImage::RestorePrintColours(HDC, HPALETTE) {}
-
-int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+int CcImage::PrintDib(HWND window, int mode, int xScroll, int yScroll, int zoom,
+                      PrintColours* colours)
 {
     if (!HasPixels()) return CC_ERROR;
     int sw = m_width, sh = m_height;
@@ -541,8 +533,7 @@ int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int ySc
         return CC_ERROR;
     }
     UINT use = DIB_RGB_COLORS;
-    HPALETTE previous = nullptr;
-    if (PreparePrintColours(printer, paletteId, &use, &previous) < 0) {
+    if (colours && colours->Prepare(printer, &use) < 0) {
         DeleteDC(printer);
         return CC_ERROR;
     }
@@ -589,7 +580,7 @@ int CcImage::PrintDib(HWND window, int paletteId, int mode, int xScroll, int ySc
         }
         EndDoc(printer);
     }
-    RestorePrintColours(printer, previous);
+    if (colours) colours->Restore(printer);
     DeleteDC(printer);
     return result;
 }

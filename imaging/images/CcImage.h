@@ -34,6 +34,19 @@ enum {
 // Display modes (only the low 16 bits are compared); any other value stretches.
 enum { CC_DISPLAY_SCROLL = 1 };
 
+// How a picture shows its colours on the printer: the print procedure calls
+// Prepare once the printer is chosen (a negative answer stops the print) and
+// Restore after the page, so a class can select a palette there and put its
+// tables back afterwards.
+class PrintColours {
+public:
+    virtual int Prepare(HDC printer, UINT* use) = 0;
+    virtual void Restore(HDC printer) = 0;
+
+protected:
+    ~PrintColours() = default;
+};
+
 // One value range and its colour for CcImage::ColorizeRanges.
 struct ColorRange {
     float low;
@@ -136,10 +149,10 @@ protected:
     // Copies an area of the picture (with the overlay ORed on) to the clipboard.
     int CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO* info, const void* bits,
                            UINT use, HPALETTE palette);
-    // The print procedure; the class prepares and restores its colours.
-    int PrintDib(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom);
-    virtual int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);
-    virtual void RestorePrintColours(HDC printer, HPALETTE previous);
+    // The print procedure. colours prepares and restores the class's colours
+    // on the printer; without it the DIB's own colours are printed.
+    int PrintDib(HWND window, int mode, int xScroll, int yScroll, int zoom,
+                 PrintColours* colours = nullptr);
     // Drawing, printing and clipboard of a picture shown in the DIB's own
     // colours (no palette); nothing is drawn without pixels or a target.
     int DrawOwnColoursToWindow(HWND window, int mode, int xScroll, int yScroll, int zoom);
