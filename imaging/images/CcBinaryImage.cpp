@@ -157,20 +157,24 @@ int CcBinaryImage::DrawToWindow(HWND window, int paletteId, int mode, int xScrol
     return result;
 }
 
-int CcBinaryImage::Print(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
+int CcBinaryImage::Print(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
 {
-    return PrintDib(window, paletteId, mode, xScroll, yScroll, zoom);
-}
+    // The label colours are selected for the print; nothing is saved, so
+    // nothing is put back.
+    struct LabelColours : PrintColours {
+        explicit LabelColours(CcBinaryImage* image) : image(image) {}
+        int Prepare(HDC printer, UINT* use) override
+        {
+            *use = DIB_RGB_COLORS;
+            image->SelectOwnPalette(printer);
+            return CC_OK;
+        }
+        void Restore(HDC) override {}
 
-int CcBinaryImage::PreparePrintColours(HDC printer, int, UINT* use, HPALETTE* previous)
-{
-    *use = DIB_RGB_COLORS;
-    *previous = SelectOwnPalette(printer);
-    return CC_OK;
+        CcBinaryImage* image;
+    } colours(this);
+    return PrintDib(window, mode, xScroll, yScroll, zoom, &colours);
 }
-
-// Nothing was saved for the print, so nothing is put back.
-void CcBinaryImage::RestorePrintColours(HDC, HPALETTE) {}
 
 int CcBinaryImage::CopyToClipboard(HWND window, int, RECT* area)
 {

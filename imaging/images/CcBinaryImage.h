@@ -44,9 +44,6 @@ public:
     const RGBQUAD* GetDisplayTable() const { return m_table; }
 
 protected:
-    int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous) override;
-    void RestorePrintColours(HDC printer, HPALETTE previous) override;
-
     void ReleasePixels();
     void FreePalette();
     // Takes a 256-colour packed DIB as the new pixels, builds the palette
