@@ -1,6 +1,7 @@
 // Times each row-copy helper on a 1024x1024 frame against memcpy of the same
 // destination bytes, measured in the same run, and prints the ratio
-// (helper throughput / memcpy throughput).
+// (helper throughput / memcpy throughput). The helpers run on the paths the
+// processor offers; the two pixel copies are also timed on their SSE2 paths.
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -16,20 +17,24 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER f)
     return static_cast<double>(b.QuadPart - a.QuadPart) / f.QuadPart;
 }
 
-template <class Fn>
-double Best(Fn fn, int reps)
+// Best times of two operations, timed in turn so that both see the same
+// state of a busy machine.
+template <class A, class B>
+void BestOfBoth(A a, B b, int reps, double* ta, double* tb)
 {
-    LARGE_INTEGER f, a, b;
+    LARGE_INTEGER f, t0, t1, t2;
     QueryPerformanceFrequency(&f);
-    double best = 1e9;
+    *ta = *tb = 1e9;
     for (int i = 0; i < reps; ++i) {
-        QueryPerformanceCounter(&a);
-        fn();
-        QueryPerformanceCounter(&b);
-        double s = Seconds(a, b, f);
-        if (s < best) best = s;
+        QueryPerformanceCounter(&t0);
+        a();
+        QueryPerformanceCounter(&t1);
+        b();
+        QueryPerformanceCounter(&t2);
+        double sa = Seconds(t0, t1, f), sb = Seconds(t1, t2, f);
+        if (sa < *ta) *ta = sa;
+        if (sb < *tb) *tb = sb;
     }
-    return best;
 }
 
 }  // namespace
@@ -52,17 +57,32 @@ int main()
     std::vector<unsigned char> src(static_cast<size_t>(kSide) * kSide * 4, 7);
     std::vector<unsigned char> dst(static_cast<size_t>(kSide) * kSide * 4);
     std::vector<unsigned char> ref(dst.size());
+    const int paths = RowCopyPaths();
+    printf("%s build; processor paths:%s%s%s\n", sizeof(void*) == 4 ? "32-bit" : "64-bit",
+           paths & ROWCOPY_FAST_STRINGS ? " fast string moves" : "",
+           paths & ROWCOPY_BYTE_SHUFFLE ? " byte shuffles" : "", paths ? "" : " none (SSE2 only)");
     printf("%-18s %10s %10s %7s %5s\n", "helper", "ms", "memcpy ms", "ratio", "goal");
-    int below = 0;
-    for (const Case& c : cases) {
+    auto run = [&](const Case& c, const char* label) {
         const size_t bytes = static_cast<size_t>(kSide) * kSide * c.dstBytes;
-        double tHelper = Best([&] { c.fn(dst.data(), kSide, kSide, src.data(), kSide * c.srcBytes, kSide); }, 15);
-        double tCopy = Best([&] { std::memcpy(dst.data(), ref.data(), bytes); }, 15);
+        double tHelper = 0, tCopy = 0;
+        BestOfBoth([&] { c.fn(dst.data(), kSide, kSide, src.data(), kSide * c.srcBytes, kSide); },
+                   [&] { std::memcpy(dst.data(), ref.data(), bytes); }, 41, &tHelper, &tCopy);
         double ratio = tCopy / tHelper;
-        if (ratio < c.goal) ++below;
-        printf("%-18s %10.3f %10.3f %6.2fx %4.1fx%s\n", c.name, tHelper * 1e3, tCopy * 1e3, ratio, c.goal,
+        printf("%-18s %10.3f %10.3f %6.2fx %4.1fx%s\n", label, tHelper * 1e3, tCopy * 1e3, ratio, c.goal,
                ratio < c.goal ? "  below goal" : "");
-    }
+        return ratio;
+    };
+    int below = 0;
+    for (const Case& c : cases)
+        if (run(c, c.name) < c.goal) ++below;
     printf("%d helper(s) below goal\n", below);
+    if (paths) {
+        printf("SSE2 paths, for comparison:\n");
+        SetRowCopyPaths(0);
+        for (const Case& c : cases)
+            if (c.fn == CopyRows24To24 || c.fn == CopyRows32To24 || c.fn == CopyRows8To8)
+                run(c, c.name);
+        SetRowCopyPaths(paths);
+    }
     return 0;
 }

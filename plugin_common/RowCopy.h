@@ -16,3 +16,15 @@ void CopyRows24To24(void* dst, int nCols, int nRows, const void* src, int srcStr
 void CopyRows32To24(void* dst, int nCols, int nRows, const void* src, int srcStride, int srcRows);
 
 typedef void (*RowCopyFn)(void*, int, int, const void*, int, int);
+
+// Processor-specific paths, chosen at start-up from the processor's features;
+// without them the helpers take their SSE2 paths.
+enum {
+    ROWCOPY_FAST_STRINGS = 1,  // long row copies as one string move (ERMS)
+    ROWCOPY_BYTE_SHUFFLE = 2   // 32-bit to 24-bit pixels by byte shuffles (SSSE3)
+};
+// The paths in use.
+int RowCopyPaths();
+// Limits the paths to mask (and to what the processor has) and returns the
+// previous set; lets tests and benchmarks run the SSE2 paths on any processor.
+int SetRowCopyPaths(int mask);

@@ -3,6 +3,13 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$REPO/scripts/build.sh"
+# The deliverables are the 32-bit build: it is measured wherever 32-bit Wine
+# starts; elsewhere the 64-bit build of the same sources stands in.
+if [ "$KV_TEST_ARCH" = i686 ]; then
+  echo "benchmarks on the i686 build (the deliverables)"
+else
+  echo "benchmarks on the x86_64 build: 32-bit Wine does not start here, so the i686 deliverables cannot be measured"
+fi
 cd "$TEST_BUILD/bin"
 # The AVI benchmark's file: 640x480 MS Video 1, 200 frames.
 mkdir -p bench-media

@@ -269,9 +269,10 @@ int CcCalibration::LoadFromFile(const char* path)
         version = 2;
         mapOffset = sizeof(header);
     }
-    header.name[sizeof(header.name) - 1] = '\0';
+    // A name that fills its whole field has no terminator: it is too long
+    // for an object name and the old name stays.
+    if (std::memchr(header.name, '\0', sizeof(header.name))) Rename(header.name);
     header.units[sizeof(header.units) - 1] = '\0';
-    Rename(header.name);
     std::memcpy(m_matrix, header.matrix, sizeof(m_matrix));
     std::memcpy(m_units, header.units, sizeof(m_units));
     if (version == 2) {

@@ -33,15 +33,12 @@ int Write24BitBody(CcObjectStream* stream, const char* sizeKey, const char* data
     return stream->WriteObject(&bag) < 0 ? CC_ERROR : CC_OK;
 }
 
-BITMAPINFOHEADER* Read24BitBody(CcObjectStream* stream, const char* sizeKey, const char* dataKey,
-                                HGLOBAL* handle, int* code)
+BITMAPINFOHEADER* Read24BitBody(CcPropertyBag* bag, const char* sizeKey, const char* dataKey,
+                                HGLOBAL* handle)
 {
     *handle = nullptr;
-    *code = CC_ERROR;
-    CcPropertyBag bag;
-    if (stream->ReadObject(&bag) < 0) return nullptr;
     DWORD size = 0;
-    if (bag.GetDword(sizeKey, &size) < 0 || size < 40 || size > static_cast<DWORD>(INT_MAX))
+    if (bag->GetDword(sizeKey, &size) < 0 || size < 40 || size > static_cast<DWORD>(INT_MAX))
         return nullptr;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     BITMAPINFOHEADER* dib = h ? static_cast<BITMAPINFOHEADER*>(GlobalLock(h)) : nullptr;
@@ -50,14 +47,13 @@ BITMAPINFOHEADER* Read24BitBody(CcObjectStream* stream, const char* sizeKey, con
         return nullptr;
     }
     // The data item must be exactly the stored size, and hold its rows.
-    bool ok = bag.GetBinary(dataKey, dib, static_cast<int>(size) - 1) == CC_ERR_MISMATCH &&
-              bag.GetBinary(dataKey, dib, static_cast<int>(size)) == CC_OK &&
+    bool ok = bag->GetBinary(dataKey, dib, static_cast<int>(size) - 1) == CC_ERR_MISMATCH &&
+              bag->GetBinary(dataKey, dib, static_cast<int>(size)) == CC_OK &&
               Valid24BitDib(dib, size);
     if (!ok) {
         FreeLockedBlock(h);
         return nullptr;
     }
     *handle = h;
-    *code = CC_OK;
     return dib;
 }

@@ -15,12 +15,14 @@ inline int ClampInt(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int Clamp255(float v) { return v < 0.0f ? 0 : (v > 255.0f ? 255 : static_cast<int>(v)); }
 
 class CcObjectStream;
+class CcPropertyBag;
 
 // Writes the body of a 24-bit image: a property-bag record with the DIB's
 // size and bytes under the given keys.
 int Write24BitBody(CcObjectStream* stream, const char* sizeKey, const char* dataKey,
                    const BITMAPINFOHEADER* dib, int height, int width);
-// Reads that bag record into a new locked block; NULL (and *code < 0) when
-// the record fails or its DIB does not hold what its header declares.
-BITMAPINFOHEADER* Read24BitBody(CcObjectStream* stream, const char* sizeKey, const char* dataKey,
-                                HGLOBAL* handle, int* code);
+// Takes the DIB of that bag record (already read from the stream) into a
+// new locked block; NULL when an item is missing or the DIB does not hold
+// what its header declares.
+BITMAPINFOHEADER* Read24BitBody(CcPropertyBag* bag, const char* sizeKey, const char* dataKey,
+                                HGLOBAL* handle);

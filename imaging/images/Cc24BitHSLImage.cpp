@@ -1,4 +1,5 @@
 #include "Cc24BitHSLImage.h"
+#include "CcPropertyBag.h"
 #include "Cc24BitDib.h"
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
@@ -490,6 +491,7 @@ void* Cc24BitHSLImage::ConvertRGBDibToHSL(const char* path, HGLOBAL* out)
         long long pixels = w * h * 3;
         long long colours = static_cast<long long>(DibNumColors(dib)) * 4;
         if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF ||
+            fh.bfOffBits != 14 + 40 + colours ||
             pixels != static_cast<long long>(fh.bfSize) - fh.bfOffBits ||
             40 + colours + pixels > static_cast<long long>(blockSize))
             error = "Incorrect Header; Can't open file";
@@ -574,11 +576,13 @@ int Cc24BitHSLImage::WriteTo(CcObjectStream* stream)
 int Cc24BitHSLImage::ReadFrom(CcObjectStream* stream)
 {
     if (!stream) return CC_ERROR;
+    // The picture stays when the record cannot be read.
+    CcPropertyBag bag;
+    if (stream->ReadObject(&bag) < 0) return CC_ERROR;
     ReleasePixels();
     HGLOBAL handle = nullptr;
-    int code = CC_ERROR;
     BITMAPINFOHEADER* dib =
-        Read24BitBody(stream, "Cc24BitHSLImage_Size", "Cc24BitHSLImage_Data", &handle, &code);
+        Read24BitBody(&bag, "Cc24BitHSLImage_Size", "Cc24BitHSLImage_Data", &handle);
     if (!dib) return CC_ERROR;
     AdoptDib(handle, dib);
     size_t planeSize = static_cast<size_t>(m_width) * m_height * 3;

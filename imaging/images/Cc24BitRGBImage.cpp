@@ -1,4 +1,5 @@
 #include "Cc24BitRGBImage.h"
+#include "CcPropertyBag.h"
 #include "Cc24BitDib.h"
 #include "DibHelpers.h"
 #include "CcMessageBox.h"
@@ -327,11 +328,13 @@ int Cc24BitRGBImage::WriteTo(CcObjectStream* stream)
 int Cc24BitRGBImage::ReadFrom(CcObjectStream* stream)
 {
     if (!stream) return CC_ERROR;
+    // The picture stays when the record cannot be read.
+    CcPropertyBag bag;
+    if (stream->ReadObject(&bag) < 0) return CC_ERROR;
     ReleasePixels();
     HGLOBAL handle = nullptr;
-    int code = CC_ERROR;
     BITMAPINFOHEADER* dib =
-        Read24BitBody(stream, "Cc24BitRGBImage_Size", "Cc24BitRGBImage_Data", &handle, &code);
+        Read24BitBody(&bag, "Cc24BitRGBImage_Size", "Cc24BitRGBImage_Data", &handle);
     if (!dib) return CC_ERROR;
     AdoptDib(handle, dib);
     return CcImage::ReadFrom(stream);

@@ -226,7 +226,6 @@ void CcImage::ReleaseDib()
     m_height = 0;
     m_width = 0;
     m_pixelIndex = -1;
-    m_pixelSource = 0;
     FreeOverlay();
 }
 
@@ -290,7 +289,8 @@ int CcImage::FreeOverlay()
     m_overlayDib = nullptr;
     m_overlayBits = nullptr;
     m_overlayColors = nullptr;
-    if (m_pixelSource == 1) m_pixelSource = 0;
+    // The pixel source stays as chosen: source 1 without an overlay reads
+    // -1.0 and writes nothing.
     return CC_OK;
 }
 

@@ -88,7 +88,7 @@ enum LoadFailure {
 
 // Loads a BMP file of the given bit count whose rows are not padded. The file
 // is checked before anything is allocated: both headers present, an info
-// header, pixel offset behind header and colour table, positive sizes within
+// header, pixels right behind header and colour table, positive sizes within
 // the library's range, and a pixel block that fills the rest of the file's
 // declared size, which must lie inside the file.
 LoadFailure LoadDib(const char* path, int bitCount, HGLOBAL* handle, void** result)
@@ -119,7 +119,8 @@ LoadFailure LoadDib(const char* path, int bitCount, HGLOBAL* handle, void** resu
         return kBadPixelSize;
     uint64_t colors = DibNumColors(&bi);
     uint64_t tableEnd = headers + colors * sizeof(RGBQUAD);
-    if (fh.bfOffBits < tableEnd || fh.bfOffBits > fh.bfSize) return kBadPixelSize;
+    // The pixels follow the colour table directly (the packed form).
+    if (fh.bfOffBits != tableEnd || fh.bfOffBits > fh.bfSize) return kBadPixelSize;
     uint64_t pixels = static_cast<uint64_t>(bi.biWidth) * static_cast<uint64_t>(bi.biHeight) * (bitCount / 8);
     if (pixels != static_cast<uint64_t>(fh.bfSize) - fh.bfOffBits) return kBadPixelSize;
 

@@ -1,6 +1,7 @@
 // Row-copy helpers against a plain reference conversion.
 #include <gtest/gtest.h>
 #include "RowCopy.h"
+#include <cpuid.h>
 #include <cstring>
 #include <vector>
 
@@ -75,27 +76,61 @@ void CheckPixels(RowCopyFn fn, int inBytes, int outBytes, int nCols, int nRows, 
     EXPECT_TRUE(d.GuardIntact());
 }
 
+// Runs body once with the processor-specific paths and once with the SSE2
+// paths alone, and restores the paths afterwards.
+template <class Body>
+void OnEveryPath(Body body)
+{
+    const int available = SetRowCopyPaths(ROWCOPY_FAST_STRINGS | ROWCOPY_BYTE_SHUFFLE);
+    for (int paths : {available, 0}) {
+        SCOPED_TRACE(::testing::Message() << "paths " << paths);
+        SetRowCopyPaths(paths);
+        EXPECT_EQ(paths, RowCopyPaths());
+        body();
+    }
+    SetRowCopyPaths(available);
+}
+
 }  // namespace
 
 TEST(RowCopy, EveryHelperMatchesTheReference)
 {
     // (columns, rows copied, source rows, row padding): full block, one row,
     // a taller source whose top rows are left out, odd widths.
-    // Wide rows take the block paths (64-byte steps, eight pixels a step) and their tails.
-    const int shapes[][4] = {{8, 4, 4, 0}, {5, 1, 3, 3}, {7, 2, 6, 1}, {1, 3, 3, 2},
-                             {9, 2, 2, 0}, {17, 3, 4, 1}, {37, 3, 5, 3}, {100, 2, 2, 0}};
-    for (auto& sh : shapes) {
-        SCOPED_TRACE(::testing::Message() << sh[0] << "x" << sh[1] << " of " << sh[2] << " rows");
-        CheckWiden<uint8_t, uint8_t>(CopyRows8To8, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<uint16_t, uint8_t>(CopyRows8To16, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<uint32_t, uint8_t>(CopyRows8To32, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<float, uint8_t>(CopyRows8ToFloat, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<uint16_t, uint16_t>(CopyRows16To16, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<uint32_t, uint16_t>(CopyRows16To32, sh[0], sh[1], sh[2], sh[3]);
-        CheckWiden<float, int16_t>(CopyRows16ToFloat, sh[0], sh[1], sh[2], sh[3]);
-        CheckPixels(CopyRows24To24, 3, 3, sh[0], sh[1], sh[2], sh[3]);
-        CheckPixels(CopyRows32To24, 4, 3, sh[0], sh[1], sh[2], sh[3]);
-    }
+    // Wide rows take the block paths (64-byte steps, string moves from 256
+    // bytes, eight or sixteen pixels a step) and their tails.
+    const int shapes[][4] = {{8, 4, 4, 0},  {5, 1, 3, 3},   {7, 2, 6, 1},   {1, 3, 3, 2},
+                             {9, 2, 2, 0},  {17, 3, 4, 1},  {37, 3, 5, 3},  {100, 2, 2, 0},
+                             {16, 2, 3, 0}, {33, 2, 2, 2},  {255, 2, 3, 1}, {256, 2, 2, 0},
+                             {300, 3, 4, 5}};
+    OnEveryPath([&] {
+        for (auto& sh : shapes) {
+            SCOPED_TRACE(::testing::Message() << sh[0] << "x" << sh[1] << " of " << sh[2] << " rows");
+            CheckWiden<uint8_t, uint8_t>(CopyRows8To8, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<uint16_t, uint8_t>(CopyRows8To16, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<uint32_t, uint8_t>(CopyRows8To32, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<float, uint8_t>(CopyRows8ToFloat, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<uint16_t, uint16_t>(CopyRows16To16, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<uint32_t, uint16_t>(CopyRows16To32, sh[0], sh[1], sh[2], sh[3]);
+            CheckWiden<float, int16_t>(CopyRows16ToFloat, sh[0], sh[1], sh[2], sh[3]);
+            CheckPixels(CopyRows24To24, 3, 3, sh[0], sh[1], sh[2], sh[3]);
+            CheckPixels(CopyRows32To24, 4, 3, sh[0], sh[1], sh[2], sh[3]);
+        }
+    });
+}
+
+TEST(RowCopy, PathsFollowTheProcessorAndTheHook)
+{
+    // The start-up choice is what the processor offers; the hook can only
+    // narrow it.
+    const int available = RowCopyPaths();
+    EXPECT_EQ(available, SetRowCopyPaths(0));
+    EXPECT_EQ(0, RowCopyPaths());
+    EXPECT_EQ(0, SetRowCopyPaths(~0));
+    EXPECT_EQ(available, RowCopyPaths());
+    int cpu[4] = {};
+    __cpuid(1, cpu[0], cpu[1], cpu[2], cpu[3]);
+    EXPECT_EQ((cpu[2] & (1 << 9)) != 0, (available & ROWCOPY_BYTE_SHUFFLE) != 0);
 }
 
 TEST(RowCopy, PixelCopiesKeepByteOrderAndDropTheFourthByte)

@@ -14,6 +14,7 @@
 #include "CcGrayImage256.h"
 #include "CcList.h"
 #include "CcPropertyBag.h"
+#include "DibHelpers.h"
 #include "ImageTestUtil.h"
 #include "VectorStream.h"
 
@@ -203,6 +204,65 @@ TEST(Files, RefusedFilesLeaveNoPixels)
     }
 }
 
+// Pixels are taken only right behind the colour table: a file whose pixel
+// offset leaves a gap is refused by every loader, while its packed twin (the
+// same picture, made by make_gap_bmps.py) loads byte for byte.
+TEST(Files, PixelsMustFollowTheColourTable)
+{
+    BoxRecorder boxes;
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        std::string gap = kData + "gap_" + std::to_string(bits) + ".bmp";
+        std::string packed = kData + "packed_" + std::to_string(bits) + ".bmp";
+        std::vector<uint8_t> raw = Data(("packed_" + std::to_string(bits) + ".raw").c_str());
+        ASSERT_EQ(5u * 3u * bits / 8, raw.size());
+        auto load = bits == 8 ? LoadDib8 : LoadDib24;
+        boxes.Clear();
+        HGLOBAL handle = reinterpret_cast<HGLOBAL>(1);
+        EXPECT_EQ(nullptr, load(gap.c_str(), &handle));
+        EXPECT_EQ(nullptr, handle);
+        std::vector<std::string> expected;
+        if (bits == 24) expected = {"File Error: Incorrect Header; Can't open file"};
+        EXPECT_EQ(expected, Texts(boxes));
+
+        void* dib = load(packed.c_str(), &handle);
+        ASSERT_NE(nullptr, dib);
+        EXPECT_EQ(raw, std::vector<uint8_t>(DibBits(dib), DibBits(dib) + raw.size()));
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+    }
+
+    struct Case {
+        const char* cls;
+        int bits;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"gray", 8, {"Error: Could not open DIB file"}},
+        {"rgb", 24, {"File Error: Incorrect Header; Can't open file", "Error: Could not open DIB file"}},
+        {"hsl", 24, {"File Error: Incorrect Header; Can't open file", "Error: Could not open DIB file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        std::unique_ptr<CcImage> img;
+        if (!strcmp(c.cls, "gray")) img.reset(new CcGrayImage256);
+        else if (!strcmp(c.cls, "rgb")) img.reset(new Cc24BitRGBImage);
+        else img.reset(new Cc24BitHSLImage);
+        std::string suffix = "_" + std::to_string(c.bits) + ".bmp";
+        boxes.Clear();
+        EXPECT_EQ(CC_ERROR, img->LoadBmp((kData + "gap" + suffix).c_str()));
+        EXPECT_EQ(c.boxes, Texts(boxes));
+        ExpectNoPixels(img.get());
+
+        boxes.Clear();
+        ASSERT_EQ(CC_OK, img->LoadBmp((kData + "packed" + suffix).c_str()));
+        EXPECT_TRUE(boxes.Boxes().empty());
+        std::vector<uint8_t> raw = Data(("packed_" + std::to_string(c.bits) + ".raw").c_str());
+        const uint8_t* p = static_cast<const uint8_t*>(img->GetBits());
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(raw, std::vector<uint8_t>(p, p + raw.size()));
+    }
+}
+
 TEST(Files, LibraryBmpsForFfmpeg)
 {
     BoxRecorder boxes;
@@ -339,6 +399,65 @@ TEST(Stream, ImagesComeBackWithNamePixelsAndAttachedObjects)
             Cc24BitHSLImage* hb = static_cast<Cc24BitHSLImage*>(back.get());
             EXPECT_EQ(0, memcmp(hb->GetHSLBits(), static_cast<Cc24BitHSLImage*>(img.get())->GetHSLBits(), 6 * 11 * 3));
         }
+    }
+}
+
+// A body whose bag record cannot be read leaves the picture as it was; a
+// whole body of another picture replaces it.
+TEST(Stream, UnreadableBodyKeepsTheColourPicture)
+{
+    for (const char* cls : {"Cc24BitRGBImage", "Cc24BitHSLImage"}) {
+        SCOPED_TRACE(cls);
+        CcObject* o = nullptr;
+        ASSERT_EQ(CC_OK, CcObjectStream::CreateObject(cls, &o));
+        std::unique_ptr<CcImage> source(static_cast<CcImage*>(o));
+        ASSERT_EQ(CC_OK, source->CreateBlank(2, 3, 200, ""));
+        VectorStream written;
+        ASSERT_EQ(CC_OK, source->WriteTo(&written));
+        const std::vector<uint8_t> body = written.data;
+        // The body is the picture's bag record, then the attached-object list.
+        VectorStream listPart;
+        ASSERT_EQ(CC_OK, source->CcImage::WriteTo(&listPart));
+        ASSERT_LT(listPart.data.size(), body.size());
+        const size_t bagSize = body.size() - listPart.data.size();
+
+        ASSERT_EQ(CC_OK, CcObjectStream::CreateObject(cls, &o));
+        std::unique_ptr<CcImage> img(static_cast<CcImage*>(o));
+        ASSERT_EQ(CC_OK, img->CreateBlank(6, 11, 0, ""));
+        Pattern(img.get(), 11, 6, 3);
+        bool hsl = cls[5] == 'H';
+        if (hsl) static_cast<Cc24BitHSLImage*>(img.get())->DoConvert();
+        const std::vector<uint8_t> pixels = TopDown(img.get(), 3);
+        std::vector<uint8_t> plane;
+        if (hsl) {
+            const uint8_t* p = static_cast<Cc24BitHSLImage*>(img.get())->GetHSLBits();
+            plane.assign(p, p + 6 * 11 * 3);
+        }
+        for (size_t keep : {size_t(0), size_t(9), bagSize / 2, bagSize - 1}) {
+            SCOPED_TRACE(keep);
+            VectorStream cut;
+            cut.data.assign(body.begin(), body.begin() + keep);
+            EXPECT_EQ(CC_ERROR, img->ReadFrom(&cut));
+            int h = 0, w = 0;
+            img->GetSize(&h, &w);
+            EXPECT_EQ(6, h);
+            EXPECT_EQ(11, w);
+            ASSERT_NE(nullptr, img->GetBits());
+            EXPECT_EQ(pixels, TopDown(img.get(), 3));
+            if (hsl) {
+                const uint8_t* p = static_cast<Cc24BitHSLImage*>(img.get())->GetHSLBits();
+                ASSERT_NE(nullptr, p);
+                EXPECT_EQ(plane, std::vector<uint8_t>(p, p + plane.size()));
+            }
+        }
+        VectorStream whole;
+        whole.data = body;
+        EXPECT_EQ(CC_OK, img->ReadFrom(&whole));
+        int h = 0, w = 0;
+        img->GetSize(&h, &w);
+        EXPECT_EQ(2, h);
+        EXPECT_EQ(3, w);
+        EXPECT_EQ(std::vector<uint8_t>(2 * 3 * 3, 200), TopDown(img.get(), 3));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
@@ -118,6 +119,74 @@ TEST(ImageBase, TagModifiedAndPixelSource)
     EXPECT_EQ(9, static_cast<unsigned char*>(img.GetBits())[2 + 1 * 5]);
     EXPECT_EQ(CC_OK, img.SetPixelSource(0));
     EXPECT_EQ(9.0f, *img.GetPixel(2, 1));
+}
+
+namespace {
+
+// Every byte the image's pixel operations can write: the DIB and, for the
+// HSL class, its plane.
+std::vector<unsigned char> PictureBytes(CcImage* img)
+{
+    int h = 0, w = 0;
+    img->GetSize(&h, &w);
+    size_t n = static_cast<size_t>(h) * w * (img->GetPixelType() == CC_PIXEL_GRAY8 ? 1 : 3);
+    const unsigned char* bits = static_cast<const unsigned char*>(img->GetBits());
+    std::vector<unsigned char> out(bits, bits + n);
+    if (img->GetPixelType() == CC_PIXEL_HSL24) {
+        const unsigned char* plane = static_cast<Cc24BitHSLImage*>(img)->GetHSLBits();
+        out.insert(out.end(), plane, plane + n);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ImageBase, OverlaySourceStaysChosenAcrossOverlayChanges)
+{
+    for (const char* cls : {"CcGrayImage256", "Cc24BitRGBImage", "Cc24BitHSLImage"}) {
+        SCOPED_TRACE(cls);
+        std::unique_ptr<CcImage> img = MakeByName(cls);
+        ASSERT_TRUE(img);
+        ASSERT_EQ(CC_OK, img->CreateBlank(3, 4, 50, ""));
+        ASSERT_EQ(CC_OK, img->CreateOverlay());
+        ASSERT_EQ(CC_OK, img->SetPixelSource(1));
+        const std::vector<unsigned char> picture = PictureBytes(img.get());
+
+        // A new overlay replaces the old one; the overlay is still the source.
+        ASSERT_EQ(CC_OK, img->CreateOverlay());
+        EXPECT_EQ(1, img->GetPixelSource());
+        EXPECT_EQ(0.0f, *img->GetPixel(1, 2));
+        img->SetPixel(77.0f);
+        EXPECT_EQ(77, img->GetOverlayBits()[2 * 4 + 1]);
+        EXPECT_EQ(77.0f, *img->GetPixelInterpolated(1.0f, 2.0f));
+        EXPECT_EQ(picture, PictureBytes(img.get()));
+
+        // Without an overlay source 1 reads -1.0 and writes nothing.
+        ASSERT_EQ(CC_OK, img->FreeOverlay());
+        EXPECT_EQ(1, img->GetPixelSource());
+        EXPECT_EQ(-1.0f, *img->GetPixel(1, 2));
+        img->SetPixel(33.0f);
+        EXPECT_EQ(-1.0f, *img->GetPixelInterpolated(1.5f, 1.0f));
+        img->SetPixel(33.0f);
+        EXPECT_EQ(picture, PictureBytes(img.get()));
+
+        // New pixels drop the overlay but not the choice.
+        ASSERT_EQ(CC_OK, img->CreateBlank(2, 2, 60, ""));
+        EXPECT_EQ(1, img->GetPixelSource());
+        const std::vector<unsigned char> blank = PictureBytes(img.get());
+        EXPECT_EQ(-1.0f, *img->GetPixel(0, 0));
+        img->SetPixel(5.0f);
+        EXPECT_EQ(blank, PictureBytes(img.get()));
+        ASSERT_EQ(CC_OK, img->CreateOverlay());
+        EXPECT_EQ(0.0f, *img->GetPixel(0, 0));
+        img->SetPixel(9.0f);
+        EXPECT_EQ(9, img->GetOverlayBits()[0]);
+        EXPECT_EQ(blank, PictureBytes(img.get()));
+
+        // Only the caller moves back to the picture.
+        ASSERT_EQ(CC_OK, img->SetPixelSource(0));
+        EXPECT_NE(-1.0f, *img->GetPixel(0, 0));
+    }
 }
 
 TEST(ImageBase, CalibrationLinkChecksSizeAndCountsUse)

@@ -20,3 +20,6 @@ ff -f lavfi -i testsrc2=size=40x30:rate=1:duration=1 -frames:v 1 -vf vflip -pix_
 python3 "$(dirname "$0")/make_deep_fixtures.py" "$out"
 ln -s /dev/full "$out/deepfull_out.flt"
 ls "$out" >/dev/null
+# Files whose pixel offset leaves a gap behind the colour table, and their
+# packed twins with the pixel bytes alone.
+python3 "$(dirname "$0")/make_gap_bmps.py" "$out"

@@ -427,7 +427,7 @@ TEST(CcCalibrationTest, BadFilesAreRefused)
     EXPECT_EQ(CC_ERROR, model.SaveToFile("Z:\\dev\\full")) << "write failures are reported";
 }
 
-TEST(CcCalibrationTest, UnterminatedTextsAreCutAtTheirFields)
+TEST(CcCalibrationTest, UnterminatedNameIsIgnoredAndUnitsAreCut)
 {
     CcCalibration model;
     TempFile file(".cal");
@@ -437,9 +437,17 @@ TEST(CcCalibrationTest, UnterminatedTextsAreCutAtTheirFields)
     std::memset(v.data() + 268, 'u', 80);
     file.Write(v);
     CcCalibration cal;
+    ASSERT_EQ(CC_OK, cal.SetName("kept"));
     ASSERT_EQ(CC_OK, cal.LoadFromFile(file.Path()));
-    EXPECT_EQ(std::string(259, 'n'), cal.GetNamePtr());
+    EXPECT_STREQ("kept", cal.GetNamePtr());
     EXPECT_EQ(std::string(79, 'u'), cal.GetUnits());
+
+    // A name of 259 characters fits its field and is taken.
+    std::memset(v.data() + 8, 'm', 259);
+    v[8 + 259] = 0;
+    file.Write(v);
+    ASSERT_EQ(CC_OK, cal.LoadFromFile(file.Path()));
+    EXPECT_EQ(std::string(259, 'm'), cal.GetNamePtr());
 }
 
 TEST(CcCalibrationTest, DialogsWithoutAPath)
