@@ -149,12 +149,7 @@ int CcBinaryImage::DrawToDC(HDC dc, HWND sizing, int, int mode, int xScroll, int
 
 int CcBinaryImage::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !window) return CC_OK;
-    HDC dc = GetDC(window);
-    if (!dc) return CC_ERROR;
-    int result = CcBinaryImage::DrawToDC(dc, window, paletteId, mode, xScroll, yScroll, zoom);
-    ReleaseDC(window, dc);
-    return result;
+    return Dib8Steps<CcBinaryImage>::DrawToWindow(this, window, paletteId, mode, xScroll, yScroll, zoom);
 }
 
 int CcBinaryImage::Print(HWND window, int, int mode, int xScroll, int yScroll, int zoom)
@@ -241,14 +236,7 @@ void CcBinaryImage::SetPixel(float value)
 
 int CcBinaryImage::LoadBmp(const char* path)
 {
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = nullptr;
-    Dib8Load result = OpenDib8(path, &s_paths, this, &handle, &dib);
-    if (result == kDib8Cancelled) return CC_ERROR;
-    ReleasePixels();
-    if (result != kDib8Loaded) return CC_ERROR;
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcBinaryImage>::LoadBmp(this, path, &s_paths);
 }
 
 int CcBinaryImage::SaveBmp(const char* path)
@@ -263,22 +251,9 @@ int CcBinaryImage::SaveBmp(const char* path)
 
 int CcBinaryImage::CreateBlank(int height, int width, int fill, const char* name)
 {
+    // Labels only: another fill fills with 0.
     if (fill != 0 && fill != 1) fill = 0;
-    char safeName[CC_NAME_SIZE];
-    CopyBounded(safeName, CC_NAME_SIZE, name);
-    if (HasPixels() && height == m_height && width == m_width) {
-        std::memset(m_bits, fill, static_cast<size_t>(height) * static_cast<size_t>(width));
-        SetName(safeName);
-        return CC_OK;
-    }
-    // A size the library cannot hold leaves the image as it is.
-    if (BlankDib8SizeOk(height, width)) ReleasePixels();
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = MakeBlankDib8(height, width, fill, &handle);
-    if (!dib) return CC_ERROR;
-    SetName(safeName);
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcBinaryImage>::CreateBlank(this, height, width, fill, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,12 +268,5 @@ int CcBinaryImage::WriteTo(CcObjectStream* stream)
 
 int CcBinaryImage::ReadFrom(CcObjectStream* stream)
 {
-    if (!stream) return CC_ERROR;
-    ReleasePixels();
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = nullptr;
-    int code = ReadDib8Bag(stream, this, &handle, &dib);
-    if (code < 0) return code;
-    TakeDib(handle, dib);
-    return CcImage::ReadFrom(stream);
+    return Dib8Steps<CcBinaryImage>::ReadFrom(this, stream);
 }

@@ -44,6 +44,8 @@ public:
     const RGBQUAD* GetDisplayTable() const { return m_table; }
 
 protected:
+    friend struct Dib8Steps<CcBinaryImage>;
+
     void ReleasePixels();
     void FreePalette();
     // Takes a 256-colour packed DIB as the new pixels, builds the palette

@@ -135,15 +135,9 @@ int CcGrayImage256::DrawToDC(HDC dc, HWND sizing, int paletteId, int mode, int x
     return CC_OK;
 }
 
-int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll,
-                                 int zoom)
+int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !window) return CC_OK;
-    HDC dc = GetDC(window);
-    if (!dc) return CC_ERROR;
-    int result = CcGrayImage256::DrawToDC(dc, window, paletteId, mode, xScroll, yScroll, zoom);
-    ReleaseDC(window, dc);
-    return result;
+    return Dib8Steps<CcGrayImage256>::DrawToWindow(this, window, paletteId, mode, xScroll, yScroll, zoom);
 }
 
 // ---------------------------------------------------------------------------
@@ -416,14 +410,7 @@ CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
 
 int CcGrayImage256::LoadBmp(const char* path)
 {
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = nullptr;
-    Dib8Load result = OpenDib8(path, &s_paths, this, &handle, &dib);
-    if (result == kDib8Cancelled) return CC_ERROR;
-    ReleasePixels();
-    if (result != kDib8Loaded) return CC_ERROR;
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcGrayImage256>::LoadBmp(this, path, &s_paths);
 }
 
 int CcGrayImage256::SaveBmp(const char* path)
@@ -439,21 +426,7 @@ int CcGrayImage256::SaveBmp(const char* path)
 
 int CcGrayImage256::CreateBlank(int height, int width, int fill, const char* name)
 {
-    char safeName[CC_NAME_SIZE];
-    CopyBounded(safeName, CC_NAME_SIZE, name);
-    if (HasPixels() && height == m_height && width == m_width) {
-        std::memset(m_bits, fill & 0xFF, static_cast<size_t>(height) * static_cast<size_t>(width));
-        SetName(safeName);
-        return CC_OK;
-    }
-    // A size the library cannot hold leaves the image as it is.
-    if (BlankDib8SizeOk(height, width)) ReleasePixels();
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = MakeBlankDib8(height, width, fill, &handle);
-    if (!dib) return CC_ERROR;
-    SetName(safeName);
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcGrayImage256>::CreateBlank(this, height, width, fill, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,12 +443,5 @@ int CcGrayImage256::WriteTo(CcObjectStream* stream)
 
 int CcGrayImage256::ReadFrom(CcObjectStream* stream)
 {
-    if (!stream) return CC_ERROR;
-    ReleasePixels();
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = nullptr;
-    int code = ReadDib8Bag(stream, this, &handle, &dib);
-    if (code < 0) return code;
-    TakeDib(handle, dib);
-    return CcImage::ReadFrom(stream);
+    return Dib8Steps<CcGrayImage256>::ReadFrom(this, stream);
 }

@@ -46,6 +46,8 @@ public:
     const void* GetDisplayTable(int paletteId) const;
 
 protected:
+    friend struct Dib8Steps<CcGrayImage256>;
+
     // Puts the chosen palette's colours into palette 101 and selects it into
     // the printer; the restore step puts palette 101 back.
     int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);

@@ -4,9 +4,10 @@
 // printing, and the property-bag part of the stream body.
 #pragma once
 #include <windows.h>
-
-class CcObject;
-class CcObjectStream;
+#include <cstring>
+#include "CcImage.h"
+#include "CcObjectStream.h"
+#include "ImageFileDialog.h"
 
 // A class's last loaded and last saved BMP paths, both "C:\NONE.bmp" when
 // the program starts.
@@ -47,3 +48,66 @@ int WriteDib8Bag(CcObjectStream* stream, const char* name, const BITMAPINFOHEADE
 // Reads the property bag, names image after "IMAGE_NAME" and hands back the
 // checked 8-bit, 256-colour DIB block; a negative code on failure.
 int ReadDib8Bag(CcObjectStream* stream, CcObject* image, HGLOBAL* handle, BITMAPINFOHEADER** dib);
+
+// The steps of both 8-bit image classes around their own release of the
+// pixels (ReleasePixels) and take of a new DIB (TakeDib); each class is a
+// friend of its instance.
+template <class Image>
+struct Dib8Steps {
+    static int LoadBmp(Image* image, const char* path, BmpPaths* paths)
+    {
+        HGLOBAL handle = nullptr;
+        BITMAPINFOHEADER* dib = nullptr;
+        Dib8Load result = OpenDib8(path, paths, image, &handle, &dib);
+        if (result == kDib8Cancelled) return CC_ERROR;
+        image->ReleasePixels();
+        if (result != kDib8Loaded) return CC_ERROR;
+        image->TakeDib(handle, dib);
+        return CC_OK;
+    }
+
+    // The same size: every pixel becomes fill and the name is set; otherwise
+    // a new blank DIB (a size the library cannot hold leaves the image as it is).
+    static int CreateBlank(Image* image, int height, int width, int fill, const char* name)
+    {
+        char safeName[CC_NAME_SIZE];
+        CopyBounded(safeName, CC_NAME_SIZE, name);
+        if (image->HasPixels() && height == image->m_height && width == image->m_width) {
+            std::memset(image->m_bits, fill & 0xFF, static_cast<size_t>(height) * static_cast<size_t>(width));
+            image->SetName(safeName);
+            return CC_OK;
+        }
+        if (BlankDib8SizeOk(height, width)) image->ReleasePixels();
+        HGLOBAL handle = nullptr;
+        BITMAPINFOHEADER* dib = MakeBlankDib8(height, width, fill, &handle);
+        if (!dib) return CC_ERROR;
+        image->SetName(safeName);
+        image->TakeDib(handle, dib);
+        return CC_OK;
+    }
+
+    // Reads the property bag, then the attached-object list.
+    static int ReadFrom(Image* image, CcObjectStream* stream)
+    {
+        if (!stream) return CC_ERROR;
+        image->ReleasePixels();
+        HGLOBAL handle = nullptr;
+        BITMAPINFOHEADER* dib = nullptr;
+        int code = ReadDib8Bag(stream, image, &handle, &dib);
+        if (code < 0) return code;
+        image->TakeDib(handle, dib);
+        return image->CcImage::ReadFrom(stream);
+    }
+
+    // Draws through the class's own slot 9 into the window's context.
+    static int DrawToWindow(Image* image, HWND window, int paletteId, int mode, int xScroll, int yScroll,
+                            int zoom)
+    {
+        if (!image->HasPixels() || !window) return CC_OK;
+        HDC dc = GetDC(window);
+        if (!dc) return CC_ERROR;
+        int result = image->Image::DrawToDC(dc, window, paletteId, mode, xScroll, yScroll, zoom);
+        ReleaseDC(window, dc);
+        return result;
+    }
+};
