@@ -493,3 +493,21 @@ TEST(DeepGray, RecordsCarryTheDisplayImage)
     EXPECT_EQ(CC_PIXEL_GRAY8, back->GetPixelType());
     EXPECT_TRUE(Bytes(back->GetBits(), 3) == std::vector<uint8_t>({0, 127, 255}));
 }
+
+TEST(DeepGray, ClipboardShowsTheDisplayImageAsLastDrawn)
+{
+    TestWindow win(20, 10);
+    Int32Probe img;
+    ASSERT_NO_FATAL_FAILURE(SetSamples(img, std::vector<int32_t>{-100000, 0, 100000, 50000}));
+    ASSERT_EQ(CC_OK, img.DrawToWindow(win.Handle(), 100, 1, 0, 0, 1));
+    std::vector<uint8_t> shown = img.DisplayBytes();
+    EXPECT_EQ(std::vector<uint8_t>({0, 127, 255, 191}), shown);
+    // Samples changed after the drawing are not shown until the next one.
+    img.GetPixel(0, 0);
+    img.SetPixel(100000.0f);
+    ASSERT_EQ(CC_OK, img.CopyToClipboard(win.Handle(), 100, nullptr));
+    BITMAP info;
+    std::vector<uint32_t> px;
+    ASSERT_NO_FATAL_FAILURE(ReadClipboardBitmap(win.Handle(), 4, 1, &px, &info));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[i] * 0x010101u, px[i] & 0xFFFFFF) << i;
+}
