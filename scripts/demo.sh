@@ -7,7 +7,7 @@ bash "$REPO/scripts/build.sh"
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-bash "$REPO/testing/register-plugins.sh" "$TEST_BUILD/bin"
+bash "$REPO/testing/register-plugins.sh" --deliverables "$TEST_BUILD/bin"
 out=$REPO/out/demo
 mkdir -p "$out"
 bash "$REPO/testing/demo/make-media.sh" "$out/media"

@@ -16,7 +16,13 @@ fi
 
 pkgs=(cmake ninja-build g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix
       googletest ffmpeg python3 cups-daemon cups-client printer-driver-cups-pdf poppler-utils
-      xauth procps)
+      xauth procps
+      # Libraries Wine only recommends, which --no-install-recommends leaves
+      # out, for both Wine builds: the CUPS client (without it Wine sees no
+      # printer) and the font stack and Wine's own fonts (text in dialogs and
+      # on printed pages).
+      libcups2 libcups2:i386 libfreetype6 libfreetype6:i386 libfontconfig1 libfontconfig1:i386
+      fonts-wine)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -8,6 +8,8 @@
 #include "Cc24BitRGBImage.h"
 #include "CcBinaryImage.h"
 #include "CcCalibration.h"
+#include "CcCurve.h"
+#include "CcGraph.h"
 #include "CcGrayImage256.h"
 #include "CcGrayImageFloat.h"
 #include "CcGrayImageInt16.h"
@@ -45,6 +47,8 @@ const FactoryEntry kFactory[] = {
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
     {"CcBinaryImage", Make<CcBinaryImage>},
+    {"CcCurve", Make<CcCurve>},
+    {"CcGraph", Make<CcGraph>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},

@@ -65,7 +65,7 @@ TEST(Print, WithoutPixelsOrWithAnImpossibleLayoutNoDialogShows)
 TEST(Print, CancelledDialogAndUnknownPalette)
 {
     PageInfo page;
-    if (!DefaultPrinterPage(&page)) GTEST_SKIP() << "no printer";
+    ASSERT_TRUE(DefaultPrinterPage(&page)) << "the tests need the PDF printer";
     int shown = 0;
     ModalDriver cancel([&](HWND dlg) { ++shown; ModalDriver::PressButton(dlg, IDCANCEL); });
     CcGrayImage256 g;
@@ -77,7 +77,7 @@ TEST(Print, CancelledDialogAndUnknownPalette)
 TEST(Print, UnknownPaletteFailsAfterTheDialog)
 {
     PageInfo page;
-    if (!DefaultPrinterPage(&page)) GTEST_SKIP() << "no printer";
+    ASSERT_TRUE(DefaultPrinterPage(&page)) << "the tests need the PDF printer";
     int shown = 0;
     ModalDriver ok([&](HWND dlg) { ++shown; ModalDriver::PressButton(dlg, IDOK); });
     CcGrayImage256 g;
