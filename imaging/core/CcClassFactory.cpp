@@ -6,10 +6,14 @@
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
+#include "CcBinaryImage.h"
 #include "CcCalibration.h"
 #include "CcCurve.h"
 #include "CcGraph.h"
 #include "CcGrayImage256.h"
+#include "CcGrayImageFloat.h"
+#include "CcGrayImageInt16.h"
+#include "CcGrayImageInt32.h"
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
@@ -37,8 +41,12 @@ struct FactoryEntry {
 // CcGraph, then the classes below.
 const FactoryEntry kFactory[] = {
     {"CcGrayImage256", Make<CcGrayImage256>},
+    {"CcGrayImageInt16", Make<CcGrayImageInt16>},
+    {"CcGrayImageInt32", Make<CcGrayImageInt32>},
+    {"CcGrayImageFloat", Make<CcGrayImageFloat>},
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
+    {"CcBinaryImage", Make<CcBinaryImage>},
     {"CcCurve", Make<CcCurve>},
     {"CcGraph", Make<CcGraph>},
     {"CcList", Make<CcList>},

@@ -2,35 +2,16 @@
 #include "DibHelpers.h"
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
-#include "CcPropertyBag.h"
 #include "ImageFileDialog.h"
-#include <climits>
 #include <cstring>
 
-char CcGrayImage256::s_lastLoaded[MAX_PATH] = "C:\\NONE.bmp";
-char CcGrayImage256::s_lastSaved[MAX_PATH] = "C:\\NONE.bmp";
+BmpPaths CcGrayImage256::s_paths = {"C:\\NONE.bmp", "C:\\NONE.bmp"};
 
 namespace {
 
-const char kBmpFilter[] = "Bitmap Files(*.BMP)\0*.bmp\0All Files (*.*)\0*.*\0\0";
 const int kTableBytes = 1024;
 
 bool IsPaletteId(int id) { return id >= CC_PALETTE_DIB && id <= CC_PALETTE_GRAY64; }
-
-// clamp(y) of the display tables.
-int ClampLevel(float y)
-{
-    if (y > 255.0f) return 255;
-    if (y >= 0.0f) return static_cast<int>(y);
-    return 0;
-}
-
-// Sizes a blank 8-bit image may have: positive, 16-bit, and a block that fits.
-bool BlankSizeOk(int height, int width)
-{
-    if (height <= 0 || width <= 0 || height > 0xFFFF || width > 0xFFFF) return false;
-    return static_cast<long long>(height) * width + 1064 <= INT_MAX;
-}
 
 }  // namespace
 
@@ -115,18 +96,14 @@ void CcGrayImage256::TakeDib(HGLOBAL handle, BITMAPINFOHEADER* dib)
 UINT CcGrayImage256::SelectDrawPalette(HDC dc, int paletteId, HPALETTE* previous)
 {
     int id = paletteId & 0xFFFF;
-    *previous = nullptr;
-    UINT use = DIB_RGB_COLORS;
-    if (IsPaletteId(id)) {
-        Palette& p = m_palettes[id - CC_PALETTE_DIB];
-        if (p.palette) *previous = SelectPalette(dc, p.palette, FALSE);
-        if (p.table && m_colors) std::memcpy(m_colors, p.table, static_cast<size_t>(m_colorTableSize));
-        use = id <= CC_PALETTE_RGB ? DIB_RGB_COLORS : DIB_PAL_COLORS;
+    if (!IsPaletteId(id)) {
+        // Nothing selected: the colour table of the previous draw is used.
+        *previous = SelectTablePalette(dc, nullptr, nullptr, m_colors, 0);
+        return DIB_RGB_COLORS;
     }
-    if (!*previous) CcMessageBox(nullptr, "Returned NULL from SelectPalette", "ERROR", MB_OK);
-    RealizePalette(dc);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    return use;
+    Palette& p = m_palettes[id - CC_PALETTE_DIB];
+    *previous = SelectTablePalette(dc, p.palette, p.table, m_colors, m_colorTableSize);
+    return id <= CC_PALETTE_RGB ? DIB_RGB_COLORS : DIB_PAL_COLORS;
 }
 
 // ---------------------------------------------------------------------------
@@ -158,15 +135,9 @@ int CcGrayImage256::DrawToDC(HDC dc, HWND sizing, int paletteId, int mode, int x
     return CC_OK;
 }
 
-int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll,
-                                 int zoom)
+int CcGrayImage256::DrawToWindow(HWND window, int paletteId, int mode, int xScroll, int yScroll, int zoom)
 {
-    if (!HasPixels() || !window) return CC_OK;
-    HDC dc = GetDC(window);
-    if (!dc) return CC_ERROR;
-    int result = DrawToDC(dc, window, paletteId, mode, xScroll, yScroll, zoom);
-    ReleaseDC(window, dc);
-    return result;
+    return Dib8Steps<CcGrayImage256>::DrawToWindow(this, window, paletteId, mode, xScroll, yScroll, zoom);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,10 +182,7 @@ int CcGrayImage256::PreparePrintColours(HDC printer, int paletteId, UINT* use, H
             rgb[v].rgbReserved = 0;
         }
     }
-    if (m_palettes[1].palette) *previous = SelectPalette(printer, m_palettes[1].palette, FALSE);
-    std::memcpy(m_colors, rgb, kTableBytes);
-    if (!*previous) CcMessageBox(nullptr, "Returned NULL from SelectPalette", "ERROR", MB_OK);
-    RealizePalette(printer);
+    *previous = SelectTablePalette(printer, m_palettes[1].palette, rgb, m_colors, kTableBytes);
     return CC_OK;
 }
 
@@ -247,20 +215,29 @@ int CcGrayImage256::CopyToClipboard(HWND window, int paletteId, RECT* area)
 // ---------------------------------------------------------------------------
 // Lookup tables.
 
+float* CcGrayImage256::Curve(int paletteId, int channel, int* count)
+{
+    if (paletteId == CC_PALETTE_RGB && channel >= 1 && channel <= 3) {
+        *count = 256;
+        return &m_lutRgb[channel - 1][0][0];
+    }
+    if (channel != 0) return nullptr;
+    switch (paletteId) {
+    case CC_PALETTE_GRAY256: *count = 256; return &m_lut256[0][0];
+    case CC_PALETTE_GRAY128: *count = 128; return &m_lut128[0][0];
+    case CC_PALETTE_GRAY64: *count = 64; return &m_lut64[0][0];
+    default: return nullptr;
+    }
+}
+
 int CcGrayImage256::GetLut(int paletteId, int channel, float* pairs)
 {
     if (!pairs) return CC_ERROR;
-    if (paletteId == CC_PALETTE_RGB && channel >= 1 && channel <= 3) {
-        std::memcpy(pairs, m_lutRgb[channel - 1], sizeof(m_lutRgb[0]));
-        return CC_OK;
-    }
-    if (channel != 0) return CC_ERROR;
-    switch (paletteId) {
-    case CC_PALETTE_GRAY256: std::memcpy(pairs, m_lut256, sizeof(m_lut256)); return CC_OK;
-    case CC_PALETTE_GRAY128: std::memcpy(pairs, m_lut128, sizeof(m_lut128)); return CC_OK;
-    case CC_PALETTE_GRAY64: std::memcpy(pairs, m_lut64, sizeof(m_lut64)); return CC_OK;
-    default: return CC_ERROR;
-    }
+    int n = 0;
+    const float* curve = Curve(paletteId, channel, &n);
+    if (!curve) return CC_ERROR;
+    std::memcpy(pairs, curve, static_cast<size_t>(n) * 2 * sizeof(float));
+    return CC_OK;
 }
 
 int CcGrayImage256::SetLut(int paletteId, int channel, const float* pairs)
@@ -276,52 +253,46 @@ int CcGrayImage256::SetLut(int paletteId, int channel, const float* pairs)
     }
     for (int i = 0; i < n; ++i)
         if (pairs[2 * i] != static_cast<float>(step * i)) return CC_ERROR;
-    size_t bytes = static_cast<size_t>(n) * 2 * sizeof(float);
-    if (paletteId == CC_PALETTE_RGB) {
-        if (channel < 1 || channel > 3) return CC_OK;
-        std::memcpy(m_lutRgb[channel - 1], pairs, bytes);
-    } else {
-        if (channel != 0) return CC_ERROR;
-        float* curve = paletteId == CC_PALETTE_GRAY256 ? &m_lut256[0][0]
-                       : paletteId == CC_PALETTE_GRAY128 ? &m_lut128[0][0]
-                                                         : &m_lut64[0][0];
-        std::memcpy(curve, pairs, bytes);
-    }
-    // Without pixels there are no tables yet; they are built with the pixels.
+    // Palette 101 with a channel other than 1 to 3 stores nothing.
+    if (paletteId == CC_PALETTE_RGB && (channel < 1 || channel > 3)) return CC_OK;
+    float* curve = Curve(paletteId, channel, &n);
+    if (!curve) return CC_ERROR;
+    std::memcpy(curve, pairs, static_cast<size_t>(n) * 2 * sizeof(float));
     RebuildTable(paletteId, channel);
     return CC_OK;
 }
 
 void CcGrayImage256::RebuildTable(int paletteId, int channel)
 {
+    int n = 0;
+    const float* curve = Curve(paletteId, channel, &n);
+    if (!curve) return;
+    for (int i = 0; i < n; ++i) SetTableLevel(paletteId, channel, i, curve[2 * i + 1]);
+}
+
+void CcGrayImage256::SetTableLevel(int paletteId, int channel, int i, float y)
+{
+    // Without pixels there are no tables yet; they are built with the pixels.
     if (!HasPixels()) return;
     void* table = m_palettes[paletteId - CC_PALETTE_DIB].table;
     if (!table) return;
     if (paletteId == CC_PALETTE_RGB) {
-        RGBQUAD* q = static_cast<RGBQUAD*>(table);
-        for (int i = 0; i < 256; ++i) {
-            BYTE v = static_cast<BYTE>(ClampLevel(m_lutRgb[channel - 1][i][1]));
-            if (channel == 1) q[i].rgbRed = v;
-            else if (channel == 2) q[i].rgbGreen = v;
-            else q[i].rgbBlue = v;
-        }
+        RGBQUAD& q = static_cast<RGBQUAD*>(table)[i];
+        BYTE v = static_cast<BYTE>(ClampLutLevel(y));
+        if (channel == 1) q.rgbRed = v;
+        else if (channel == 2) q.rgbGreen = v;
+        else q.rgbBlue = v;
         return;
     }
     WORD* t = static_cast<WORD*>(table);
     if (paletteId == CC_PALETTE_GRAY256) {
-        for (int i = 0; i < 256; ++i) t[i] = static_cast<WORD>(ClampLevel(m_lut256[i][1]));
+        t[i] = static_cast<WORD>(ClampLutLevel(y));
     } else if (paletteId == CC_PALETTE_GRAY128) {
-        for (int i = 0; i < 128; ++i) {
-            float y = m_lut128[i][1];
-            WORD v = y > 255.0f ? 127 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 2.0f)) : 0);
-            t[2 * i] = t[2 * i + 1] = v;
-        }
+        WORD v = y > 255.0f ? 127 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 2.0f)) : 0);
+        t[2 * i] = t[2 * i + 1] = v;
     } else {
-        for (int i = 0; i < 64; ++i) {
-            float y = m_lut64[i][1];
-            WORD v = y > 255.0f ? 63 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 4.0f)) : 0);
-            for (int k = 0; k < 4; ++k) t[4 * i + k] = v;
-        }
+        WORD v = y > 255.0f ? 63 : (y >= 0.0f ? static_cast<WORD>(static_cast<int>(y / 4.0f)) : 0);
+        for (int k = 0; k < 4; ++k) t[4 * i + k] = v;
     }
 }
 
@@ -422,28 +393,14 @@ int CcGrayImage256::GetAutoScale() { return -1; }
 // ---------------------------------------------------------------------------
 // Pixels.
 
-float* CcGrayImage256::GetPixel(int x, int y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixel(x, y, HasPixels(), sample);
-}
+float* CcGrayImage256::GetPixel(int x, int y) { return ReadBytePixel(x, y); }
 
-float* CcGrayImage256::GetPixelInterpolated(float x, float y)
-{
-    auto sample = [this](int index) { return static_cast<float>(m_bits[index]); };
-    return ReadPixelInterpolated(x, y, HasPixels(), sample);
-}
+float* CcGrayImage256::GetPixelInterpolated(float x, float y) { return ReadBytePixelInterpolated(x, y); }
 
 void CcGrayImage256::SetPixel(float value)
 {
-    if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
     // Truncated toward zero, low 8 bits kept (256.0 stores 0, -1.0 stores 255).
-    BYTE v = static_cast<BYTE>(static_cast<long long>(value) & 0xFF);
-    if (m_pixelSource == 1) {
-        if (m_overlayBits) m_overlayBits[m_pixelIndex] = v;
-    } else if (m_bits) {
-        m_bits[m_pixelIndex] = v;
-    }
+    WriteByteAtIndex(static_cast<BYTE>(static_cast<long long>(value) & 0xFF));
 }
 
 CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
@@ -453,39 +410,7 @@ CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
 
 int CcGrayImage256::LoadBmp(const char* path)
 {
-    char chosen[MAX_PATH];
-    if (!path) {
-        char base[MAX_PATH];
-        BaseName(s_lastLoaded, base, MAX_PATH);
-        if (lstrcmpA(base, "NONE") == 0)
-            CopyBounded(chosen, MAX_PATH, "*.bmp");
-        else
-            wsprintfA(chosen, "%.250s.bmp", base);
-        char dir[MAX_PATH];
-        DriveAndDirectory(s_lastLoaded, dir, MAX_PATH);
-        if (!RunBmpFileDialog(false, kBmpFilter, dir, chosen, nullptr, 0)) return CC_ERROR;
-        path = chosen;
-    }
-    CopyBounded(s_lastLoaded, MAX_PATH, path);
-    if (lstrcmpA(s_lastSaved, "C:\\NONE.bmp") == 0) CopyBounded(s_lastSaved, MAX_PATH, path);
-
-    ReleasePixels();
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = static_cast<BITMAPINFOHEADER*>(LoadDib8(path, &handle));
-    if (!dib) {
-        CcMessageBox(nullptr, "Could not open DIB file", "Error", MB_OK | MB_ICONWARNING);
-        return CC_ERROR;
-    }
-    if (DibNumColors(dib) != 256) {
-        CcMessageBox(GetFocus(), "This type of Object only handles 256 Color BitMaps", "Error", MB_OK);
-        FreeLockedBlock(handle);
-        return CC_ERROR;
-    }
-    char name[MAX_PATH];
-    BaseName(path, name, MAX_PATH);
-    SetName(name);
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcGrayImage256>::LoadBmp(this, path, &s_paths);
 }
 
 int CcGrayImage256::SaveBmp(const char* path)
@@ -494,45 +419,14 @@ int CcGrayImage256::SaveBmp(const char* path)
         CcMessageBox(nullptr, "No Image to save", "Error", MB_OK);
         return CC_ERROR;
     }
+    // The file carries the image's own colours whatever was drawn last.
     if (m_palettes[0].table) std::memcpy(m_colors, m_palettes[0].table, kTableBytes);
-    char chosen[MAX_PATH];
-    if (!path) {
-        if (GetNamePtr()[0])
-            wsprintfA(chosen, "%.250s.bmp", GetNamePtr());
-        else
-            CopyBounded(chosen, MAX_PATH, "*.bmp");
-        char dir[MAX_PATH];
-        DriveAndDirectory(s_lastSaved, dir, MAX_PATH);
-        if (!RunBmpFileDialog(true, kBmpFilter, dir, chosen, nullptr, 0)) return CC_ERROR;
-        path = chosen;
-    }
-    if (SaveDib8(m_dib, path) != CC_OK) return CC_ERROR;
-    CopyBounded(s_lastSaved, MAX_PATH, path);
-    return CC_OK;
+    return SaveDib8As(m_dib, GetNamePtr(), path, &s_paths);
 }
 
 int CcGrayImage256::CreateBlank(int height, int width, int fill, const char* name)
 {
-    char safeName[CC_NAME_SIZE];
-    CopyBounded(safeName, CC_NAME_SIZE, name);
-    if (HasPixels() && height == m_height && width == m_width) {
-        std::memset(m_bits, fill & 0xFF, static_cast<size_t>(height) * static_cast<size_t>(width));
-        SetName(safeName);
-        return CC_OK;
-    }
-    HGLOBAL handle = nullptr;
-    BITMAPINFOHEADER* dib = nullptr;
-    if (BlankSizeOk(height, width)) {
-        ReleasePixels();
-        dib = static_cast<BITMAPINFOHEADER*>(CreateBlankDib8(height, width, fill, &handle));
-    }
-    if (!dib) {
-        CcMessageBox(nullptr, "Could not make Blank DIB", "Error", MB_OK | MB_ICONWARNING);
-        return CC_ERROR;
-    }
-    SetName(safeName);
-    TakeDib(handle, dib);
-    return CC_OK;
+    return Dib8Steps<CcGrayImage256>::CreateBlank(this, height, width, fill, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -543,50 +437,11 @@ int CcGrayImage256::WriteTo(CcObjectStream* stream)
     if (!stream) return CC_ERROR;
     if (!HasPixels()) return CC_ERROR;
     if (m_palettes[0].table) std::memcpy(m_colors, m_palettes[0].table, kTableBytes);
-    DWORD size = static_cast<DWORD>(40 + m_colorTableSize + m_width * m_height);
-    CcPropertyBag bag;
-    if (bag.AddString("IMAGE_NAME", GetNamePtr()) < 0 || bag.AddDword("DIB_SIZE", size) < 0 ||
-        bag.AddBinary("DIB_DATA", m_dib, static_cast<int>(size)) < 0)
-        return CC_ERROR;
-    if (stream->WriteObject(&bag) < 0) return CC_ERROR;
+    if (WriteDib8Bag(stream, GetNamePtr(), m_dib, m_colorTableSize) < 0) return CC_ERROR;
     return CcImage::WriteTo(stream);
 }
 
 int CcGrayImage256::ReadFrom(CcObjectStream* stream)
 {
-    if (!stream) return CC_ERROR;
-    ReleasePixels();
-    CcPropertyBag bag;
-    int code = stream->ReadObject(&bag);
-    if (code < 0) return code;
-    char name[CC_NAME_SIZE];
-    std::memset(name, 0, sizeof(name));
-    if (bag.GetString("IMAGE_NAME", name, sizeof(name)) < 0) name[0] = 0;
-    SetName(name);
-    DWORD size = 0;
-    if (bag.GetDword("DIB_SIZE", &size) < 0) return CC_ERROR;
-    // The stored block must hold a 40-byte header, 256 colours and the rows
-    // the header declares, and the data item must be exactly that long.
-    if (size < 40 + kTableBytes || size > static_cast<DWORD>(INT_MAX)) return CC_ERROR;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    BITMAPINFOHEADER* dib = handle ? static_cast<BITMAPINFOHEADER*>(GlobalLock(handle)) : nullptr;
-    if (!dib) {
-        if (handle) GlobalFree(handle);
-        return CC_ERROR;
-    }
-    bool ok = bag.GetBinary("DIB_DATA", dib, static_cast<int>(size) - 1) == CC_ERR_MISMATCH &&
-              bag.GetBinary("DIB_DATA", dib, static_cast<int>(size)) == CC_OK;
-    if (ok) {
-        long long w = dib->biWidth, h = dib->biHeight;
-        ok = dib->biSize == 40 && dib->biBitCount == 8 && dib->biCompression == BI_RGB &&
-             w > 0 && h > 0 && w <= 0xFFFF && h <= 0xFFFF &&
-             (dib->biClrUsed == 0 || dib->biClrUsed == 256) &&
-             40 + kTableBytes + w * h <= static_cast<long long>(size);
-    }
-    if (!ok) {
-        FreeLockedBlock(handle);
-        return CC_ERROR;
-    }
-    TakeDib(handle, dib);
-    return CcImage::ReadFrom(stream);
+    return Dib8Steps<CcGrayImage256>::ReadFrom(this, stream);
 }

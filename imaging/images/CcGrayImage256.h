@@ -3,6 +3,7 @@
 // images and its object-stream body.
 #pragma once
 #include "CcImage.h"
+#include "Dib8Image.h"
 
 class CcGrayImage256 : public CcImage {
 public:
@@ -45,6 +46,8 @@ public:
     const void* GetDisplayTable(int paletteId) const;
 
 protected:
+    friend struct Dib8Steps<CcGrayImage256>;
+
     // Puts the chosen palette's colours into palette 101 and selects it into
     // the printer; the restore step puts palette 101 back.
     int PreparePrintColours(HDC printer, int paletteId, UINT* use, HPALETTE* previous);
@@ -58,6 +61,12 @@ protected:
     // table; returns the colour use and the previous palette.
     UINT SelectDrawPalette(HDC dc, int paletteId, HPALETTE* previous);
     void RebuildTable(int paletteId, int channel);
+    // The curve of a (palette, channel) pair and its pair count, or NULL:
+    // (101, 1 to 3) and (102, 0) with 256 pairs, (103, 0) 128, (104, 0) 64.
+    float* Curve(int paletteId, int channel, int* count);
+    // Puts level y (clamped) into the display table of a curve's pair i:
+    // a colour byte of palette 101, or the palette indices pair i covers.
+    void SetTableLevel(int paletteId, int channel, int i, float y);
     // Takes a 256-colour packed DIB as the new pixels and builds the palettes.
     void TakeDib(HGLOBAL handle, BITMAPINFOHEADER* dib);
     // Paints one value range into the three colour curves of palette 101.
@@ -78,6 +87,6 @@ protected:
     float m_lut64[64][2];
     RGBQUAD m_printSaved[256];
 
-    static char s_lastLoaded[MAX_PATH];
-    static char s_lastSaved[MAX_PATH];
+    // Last loaded and saved paths of the class's file dialogs.
+    static BmpPaths s_paths;
 };

@@ -386,8 +386,7 @@ int CcImage::WindowToImageF(HWND window, int xScroll, int yScroll, int mode, con
 // ---------------------------------------------------------------------------
 // Drawing geometry.
 
-int CcImage::DrawDibSized(HDC dc, int cw, int ch, const BITMAPINFO* info, const void* bits, UINT use,
-                          int mode, int xScroll, int yScroll, int zoom)
+int CcImage::BlitDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT use, const DibBlit& b)
 {
     if (!dc || !info || !bits) return CC_ERROR;
     int width = InfoWidth(info), height = InfoHeight(info);
@@ -398,17 +397,27 @@ int CcImage::DrawDibSized(HDC dc, int cw, int ch, const BITMAPINFO* info, const 
     if (!rows.Bits()) return CC_ERROR;
     const BITMAPINFO* bi = reinterpret_cast<const BITMAPINFO*>(&gi);
     SetStretchBltMode(dc, COLORONCOLOR);
-    if (IsScrollMode(mode) && zoom == 1) {
-        SetDIBitsToDevice(dc, 0, 0, width, height, xScroll, -yScroll, 0, height, rows.Bits(), bi,
-                          use);
-    } else if (IsScrollMode(mode) && zoom > 1) {
+    if (!b.stretch)
+        SetDIBitsToDevice(dc, b.dx, b.dy, b.dw, b.dh, b.sx, b.sy, 0, height, rows.Bits(), bi, use);
+    else if (b.sw > 0 && b.sh > 0)
+        StretchDIBits(dc, b.dx, b.dy, b.dw, b.dh, b.sx, b.sy, b.sw, b.sh, rows.Bits(), bi, use, SRCCOPY);
+    return CC_OK;
+}
+
+int CcImage::DrawDibSized(HDC dc, int cw, int ch, const BITMAPINFO* info, const void* bits, UINT use,
+                          int mode, int xScroll, int yScroll, int zoom)
+{
+    if (!dc || !info || !bits) return CC_ERROR;
+    int width = InfoWidth(info), height = InfoHeight(info);
+    if (IsScrollMode(mode) && zoom == 1)
+        return BlitDib(dc, info, bits, use, {false, 0, 0, width, height, xScroll, -yScroll, 0, 0});
+    if (IsScrollMode(mode) && zoom > 1) {
         int sw = cw / zoom, sh = ch / zoom;
-        if (sw > 0 && sh > 0)
-            StretchDIBits(dc, 0, 0, cw, ch, xScroll, height - sh - yScroll, sw, sh, rows.Bits(), bi,
-                          use, SRCCOPY);
-    } else if (!IsScrollMode(mode)) {
-        StretchDIBits(dc, 0, 0, cw, ch, 0, 0, width, height, rows.Bits(), bi, use, SRCCOPY);
+        return BlitDib(dc, info, bits, use,
+                       {true, 0, 0, cw, ch, xScroll, height - sh - yScroll, sw, sh});
     }
+    if (!IsScrollMode(mode))
+        return BlitDib(dc, info, bits, use, {true, 0, 0, cw, ch, 0, 0, width, height});
     return CC_OK;
 }
 
@@ -417,23 +426,17 @@ int CcImage::DrawDibInRect(HDC dc, const RECT* dest, const BITMAPINFO* info, con
 {
     if (!dc || !dest || !info || !bits) return CC_ERROR;
     int width = InfoWidth(info), height = InfoHeight(info);
-    if (width <= 0 || height <= 0) return CC_ERROR;
-    GdiInfo gi;
-    MakeGdiInfo(info, &gi);
-    PaddedRows rows(bits, width, height, BytesPerPixel(info));
-    if (!rows.Bits()) return CC_ERROR;
-    const BITMAPINFO* bi = reinterpret_cast<const BITMAPINFO*>(&gi);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    if (IsScrollMode(mode) && zoom == 1) {
-        SetDIBitsToDevice(dc, dest->left, dest->top, width, height, xScroll, -yScroll, 0, height,
-                          rows.Bits(), bi, use);
-    } else if (IsScrollMode(mode) && zoom > 1) {
-        StretchDIBits(dc, dest->left, dest->top, zoom * width, zoom * height, xScroll, -yScroll,
-                      width, height, rows.Bits(), bi, use, SRCCOPY);
-    } else if (!IsScrollMode(mode)) {
-        StretchDIBits(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
-                      0, 0, width, height, rows.Bits(), bi, use, SRCCOPY);
-    }
+    if (IsScrollMode(mode) && zoom == 1)
+        return BlitDib(dc, info, bits, use,
+                       {false, dest->left, dest->top, width, height, xScroll, -yScroll, 0, 0});
+    if (IsScrollMode(mode) && zoom > 1)
+        return BlitDib(dc, info, bits, use,
+                       {true, dest->left, dest->top, zoom * width, zoom * height, xScroll, -yScroll,
+                        width, height});
+    if (!IsScrollMode(mode))
+        return BlitDib(dc, info, bits, use,
+                       {true, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
+                        0, 0, width, height});
     return CC_OK;
 }
 

@@ -137,6 +137,15 @@ protected:
                      int mode, int xScroll, int yScroll, int zoom);
     int DrawDibInRect(HDC dc, const RECT* dest, const BITMAPINFO* info, const void* bits, UINT use,
                       int mode, int xScroll, int yScroll, int zoom);
+    // One GDI transfer of such a picture: set 1:1 (stretch false: destination
+    // corner and size, source origin, all rows) or stretched from the source
+    // rectangle (bottom-left origin) onto the destination.
+    struct DibBlit {
+        bool stretch;
+        int dx, dy, dw, dh;
+        int sx, sy, sw, sh;
+    };
+    int BlitDib(HDC dc, const BITMAPINFO* info, const void* bits, UINT use, const DibBlit& blit);
     // Copies an area of the picture (with the overlay ORed on) to the clipboard.
     int CopyDibToClipboard(HWND window, const RECT* area, const BITMAPINFO* info, const void* bits,
                            UINT use, HPALETTE palette);
@@ -171,6 +180,27 @@ protected:
         m_pixelIndex = y * m_width + x;
         m_pixelResult = m_pixelSource == 1 ? OverlayAtIndex() : sample(m_pixelIndex);
         return &m_pixelResult;
+    }
+    // The same for the bytes of an 8-bit picture, and the store of a byte at
+    // the remembered index: into the image (pixel source 0) or the overlay
+    // (pixel source 1, when there is one); nothing without an index.
+    float* ReadBytePixel(int x, int y)
+    {
+        return ReadPixel(x, y, HasPixels(), [this](int i) { return static_cast<float>(m_bits[i]); });
+    }
+    float* ReadBytePixelInterpolated(float x, float y)
+    {
+        return ReadPixelInterpolated(x, y, HasPixels(),
+                                     [this](int i) { return static_cast<float>(m_bits[i]); });
+    }
+    void WriteByteAtIndex(BYTE value)
+    {
+        if (m_pixelIndex < 0 || m_pixelIndex >= m_width * m_height) return;
+        if (m_pixelSource == 1) {
+            if (m_overlayBits) m_overlayBits[m_pixelIndex] = value;
+        } else if (m_bits) {
+            m_bits[m_pixelIndex] = value;
+        }
     }
     // Bilinear value between the four pixels around (x, y); the index is
     // left at the upper-left one of them.

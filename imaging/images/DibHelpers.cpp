@@ -13,6 +13,32 @@ void FreeLockedBlock(HGLOBAL handle)
     GlobalFree(handle);
 }
 
+bool ReadExactly(HANDLE file, void* buffer, uint64_t size)
+{
+    BYTE* p = static_cast<BYTE*>(buffer);
+    while (size > 0) {
+        DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!ReadFile(file, p, part, &got, nullptr) || got != part) return false;
+        p += part;
+        size -= part;
+    }
+    return true;
+}
+
+bool WriteExactly(HANDLE file, const void* buffer, uint64_t size)
+{
+    const BYTE* p = static_cast<const BYTE*>(buffer);
+    while (size > 0) {
+        DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD done = 0;
+        if (!WriteFile(file, p, part, &done, nullptr) || done != part) return false;
+        p += part;
+        size -= part;
+    }
+    return true;
+}
+
 namespace {
 
 // Largest pixel block the library makes or accepts.
@@ -46,32 +72,6 @@ void FreeLocked(HGLOBAL* handle)
     *handle = nullptr;
 }
 
-bool ReadAll(HANDLE file, void* buffer, uint64_t size)
-{
-    BYTE* p = static_cast<BYTE*>(buffer);
-    while (size > 0) {
-        DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD got = 0;
-        if (!ReadFile(file, p, part, &got, nullptr) || got != part) return false;
-        p += part;
-        size -= part;
-    }
-    return true;
-}
-
-bool WriteAll(HANDLE file, const void* buffer, uint64_t size)
-{
-    const BYTE* p = static_cast<const BYTE*>(buffer);
-    while (size > 0) {
-        DWORD part = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD done = 0;
-        if (!WriteFile(file, p, part, &done, nullptr) || done != part) return false;
-        p += part;
-        size -= part;
-    }
-    return true;
-}
-
 // Why a BMP file was refused, in the order the 24-bit loader reports it.
 enum LoadFailure {
     kLoadOk,
@@ -103,14 +103,14 @@ LoadFailure LoadDib(const char* path, int bitCount, HGLOBAL* handle, void** resu
     LARGE_INTEGER fileSize;
     if (!GetFileSizeEx(file.Get(), &fileSize)) return kNoFileHeader;
     BITMAPFILEHEADER fh;
-    if (!ReadAll(file.Get(), &fh, sizeof(fh))) return kNoFileHeader;
+    if (!ReadExactly(file.Get(), &fh, sizeof(fh))) return kNoFileHeader;
     if (fh.bfType != 0x4D42) return kNotBm;
 
     const uint64_t headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     if (static_cast<uint64_t>(fh.bfSize) > static_cast<uint64_t>(fileSize.QuadPart)) return kShortRead;
     if (fh.bfSize < headers) return kBadHeaderSize;
     BITMAPINFOHEADER bi;
-    if (!ReadAll(file.Get(), &bi, sizeof(bi))) return kShortRead;
+    if (!ReadExactly(file.Get(), &bi, sizeof(bi))) return kShortRead;
     if (bi.biSize != sizeof(BITMAPINFOHEADER)) return kBadHeaderSize;
     if (bi.biCompression != BI_RGB) return kCompressed;
     if (bi.biBitCount != bitCount) return kWrongBitCount;
@@ -129,7 +129,7 @@ LoadFailure LoadDib(const char* path, int bitCount, HGLOBAL* handle, void** resu
     BYTE* block = static_cast<BYTE*>(AllocLocked(blockSize, &h));
     if (!block) return kNoMemory;
     std::memcpy(block, &bi, sizeof(bi));
-    if (!ReadAll(file.Get(), block + sizeof(bi), blockSize - sizeof(bi))) {
+    if (!ReadExactly(file.Get(), block + sizeof(bi), blockSize - sizeof(bi))) {
         FreeLocked(&h);
         return kShortRead;
     }
@@ -156,8 +156,8 @@ int SaveDib(void* dib, const char* path, int bytesPerPixel)
     fh.bfType = 0x4D42;
     fh.bfSize = static_cast<DWORD>(offBits + pixels);
     fh.bfOffBits = static_cast<DWORD>(offBits);
-    if (!WriteAll(file.Get(), &fh, sizeof(fh)) || !WriteAll(file.Get(), dib, sizeof(BITMAPINFOHEADER)) ||
-        !WriteAll(file.Get(), table, tableBytes) || !WriteAll(file.Get(), DibBits(dib), pixels))
+    if (!WriteExactly(file.Get(), &fh, sizeof(fh)) || !WriteExactly(file.Get(), dib, sizeof(BITMAPINFOHEADER)) ||
+        !WriteExactly(file.Get(), table, tableBytes) || !WriteExactly(file.Get(), DibBits(dib), pixels))
         return CC_ERROR;
     return CC_OK;
 }

@@ -4,6 +4,13 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
+// Reads or writes exactly size bytes at a file handle's position; false on
+// a failed or short transfer.
+bool ReadExactly(HANDLE file, void* buffer, uint64_t size);
+bool WriteExactly(HANDLE file, const void* buffer, uint64_t size);
+
 // Unlocks and frees a locked GlobalAlloc block (NULL is ignored).
 void FreeLockedBlock(HGLOBAL handle);
 

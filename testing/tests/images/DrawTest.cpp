@@ -8,6 +8,7 @@
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
+#include "CcBinaryImage.h"
 #include "CcGrayImage256.h"
 #include "ImageTestUtil.h"
 #include "TestWindow.h"
@@ -32,6 +33,70 @@ uint32_t Expected(CcImage* img, int bpp, int x, int y, const uint32_t* grayMap)
     return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
+// A binary image of labels 0 to 3, the standard label colours (label 1
+// black, every other value white) and GDI's picture of the same bits.
+struct LabelPicture {
+    CcBinaryImage img;
+    uint32_t map[256];
+    RefDib ref;
+    LabelPicture()
+    {
+        EXPECT_EQ(CC_OK, img.CreateBlank(kH, kW, 0, ""));
+        unsigned char* bits = static_cast<unsigned char*>(img.GetBits());
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) bits[y * kW + x] = static_cast<unsigned char>((x * 7 + y * 13 + x * y) % 4);
+        RGBQUAD table[256];
+        for (int v = 0; v < 256; ++v) {
+            map[v] = v == 1 ? 0u : 0xFFFFFFu;
+            BYTE level = v == 1 ? 0 : 255;
+            table[v] = {level, level, level, 0};
+        }
+        ref = MakeRefDib(bits, kW, kH, 1, table);
+    }
+    uint32_t At(int x, int y) { return map[static_cast<uint8_t*>(img.GetBits())[y * kW + x]]; }
+};
+
+// A memory context over a 32-bit top-down DIB section of w x h, cleared black.
+struct MemoryTarget {
+    HDC dc = nullptr;
+    HBITMAP section = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* px = nullptr;
+    int w, h;
+    MemoryTarget(int width, int height) : w(width), h(height)
+    {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = 40;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        section = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        px = static_cast<uint32_t*>(bits);
+        old = SelectObject(dc, section);
+        ReleaseDC(nullptr, screen);
+        Clear();
+    }
+    ~MemoryTarget()
+    {
+        SelectObject(dc, old);
+        DeleteObject(section);
+        DeleteDC(dc);
+    }
+    void Clear() { PatBlt(dc, 0, 0, w, h, BLACKNESS); GdiFlush(); }
+    std::vector<uint32_t> Pixels()
+    {
+        GdiFlush();
+        std::vector<uint32_t> out(px, px + static_cast<size_t>(w) * h);
+        for (uint32_t& p : out) p &= 0xFFFFFF;
+        return out;
+    }
+    uint32_t At(int x, int y) { GdiFlush(); return px[y * w + x] & 0xFFFFFF; }
+};
+
 struct DrawCase {
     int mode, zoom, xs, ys;
 };
@@ -52,7 +117,8 @@ void ReferenceDraw(HWND wnd, const RefDib& ref, UINT use, const DrawCase& c, int
     ReleaseDC(wnd, dc);
 }
 
-void CheckDrawing(CcImage* img, int bpp, int paletteId, const uint32_t* grayMap, const RefDib& ref)
+void CheckDrawing(CcImage* img, int bpp, int paletteId, const uint32_t* grayMap, const RefDib& ref,
+                  UINT refUse)
 {
     const DrawCase cases[] = {{1, 1, 0, 0}, {1, 1, 5, 3}, {1, 2, 3, 0}, {1, 3, 10, 4},
                               {0x10001, 2, 0, 0}, {2, 1, 0, 0}, {0, 3, 7, 7}};
@@ -83,8 +149,7 @@ void CheckDrawing(CcImage* img, int bpp, int paletteId, const uint32_t* grayMap,
             }
         EXPECT_GT(checked, 500);
         FillWindow(win.Handle(), RGB(0, 0, 0));
-        ReferenceDraw(win.Handle(), ref, bpp == 1 && paletteId >= 102 ? DIB_PAL_COLORS : DIB_RGB_COLORS,
-                      c, cw, ch);
+        ReferenceDraw(win.Handle(), ref, refUse, c, cw, ch);
         EXPECT_TRUE(ReadWindow(win.Handle(), cw, ch) == got);
     }
 }
@@ -104,7 +169,7 @@ TEST(Draw, GrayImageThroughItsOwnColours)
         ramp[v] = {BYTE(v), BYTE(v), BYTE(v), 0};
     }
     RefDib ref = MakeRefDib(static_cast<uint8_t*>(img.GetBits()), kW, kH, 1, ramp);
-    CheckDrawing(&img, 1, 100, map, ref);
+    CheckDrawing(&img, 1, 100, map, ref, DIB_RGB_COLORS);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -127,7 +192,7 @@ TEST(Draw, GrayImageThroughLookupTables)
         table[v] = {BYTE(v), BYTE(v / 2), BYTE(255 - v), 0};
     }
     RefDib ref = MakeRefDib(static_cast<uint8_t*>(img.GetBits()), kW, kH, 1, table);
-    CheckDrawing(&img, 1, 101, map, ref);
+    CheckDrawing(&img, 1, 101, map, ref, DIB_RGB_COLORS);
 
     // Palette 102 as a negative, drawn through palette indices.
     for (int i = 0; i < 256; ++i) { curve[i][0] = float(i); curve[i][1] = float(255 - i); }
@@ -153,7 +218,7 @@ TEST(Draw, RgbAndHslImages)
         FillPattern(img.get(), 3);
         RefDib ref = MakeRefDib(static_cast<uint8_t*>(img->GetBits()), kW, kH, 3, nullptr);
         // The palette id is ignored by the colour images.
-        CheckDrawing(img.get(), 3, 0, nullptr, ref);
+        CheckDrawing(img.get(), 3, 0, nullptr, ref, DIB_RGB_COLORS);
     }
 }
 
@@ -167,19 +232,9 @@ TEST(Draw, IntoMemoryContextAndRectangle)
     GetClientRect(sizing.Handle(), &rc);
     ASSERT_EQ(148, rc.right);
     ASSERT_EQ(116, rc.bottom);
-    HDC screen = GetDC(sizing.Handle());
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = 40;
-    bi.bmiHeader.biWidth = 148;
-    bi.bmiHeader.biHeight = -116;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, section);
-    const uint32_t* px = static_cast<const uint32_t*>(bits);
-    auto at = [&](int X, int Y) { GdiFlush(); return px[Y * 148 + X] & 0xFFFFFF; };
+    MemoryTarget target(148, 116);
+    HDC mem = target.dc;
+    auto at = [&](int X, int Y) { return target.At(X, Y); };
     auto image = [&](int x, int y) { return Expected(&img, 3, x, y, nullptr); };
 
     // Slot 9, stretch mode: the image over the sizing window's client area.
@@ -213,10 +268,6 @@ TEST(Draw, IntoMemoryContextAndRectangle)
     EXPECT_EQ(CC_ERROR, gray.DrawToDC(nullptr, sizing.Handle(), 100, 1, 0, 0, 1));
     EXPECT_EQ(CC_OK, gray.DrawToDC(mem, sizing.Handle(), 100, 1, 0, 0, 1));
     EXPECT_EQ(CC_OK, gray.DrawToWindow(sizing.Handle(), 100, 1, 0, 0, 1));
-    SelectObject(mem, old);
-    DeleteObject(section);
-    DeleteDC(mem);
-    ReleaseDC(sizing.Handle(), screen);
 }
 
 TEST(Draw, UnknownPaletteKeepsThePreviousTableAndSaysSo)
@@ -259,5 +310,84 @@ TEST(Draw, OverlayIsOredOverThePicture)
     EXPECT_EQ(RGB(0x40, 0x40, 0x40), win.Pixel(5, 0));
     EXPECT_EQ(RGB(0x40, 0x40, 0xFF), win.Pixel(7, 0));
     EXPECT_EQ(RGB(0, 0x11, 0), win.Pixel(20, 15));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(Draw, BinaryImageInItsLabelColoursWhateverThePalette)
+{
+    BoxRecorder boxes;
+    LabelPicture p;
+    for (int id : {100, 104, 7}) {
+        SCOPED_TRACE("palette id " + std::to_string(id));
+        CheckDrawing(&p.img, 1, id, p.map, p.ref, DIB_RGB_COLORS);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST(Draw, BinaryImageIntoContextAndItsOwnRectangleGeometry)
+{
+    BoxRecorder boxes;
+    LabelPicture p;
+    CcBinaryImage& img = p.img;
+    const RefDib& ref = p.ref;
+    auto label = [&](int x, int y) { return p.At(x, y); };
+    MemoryTarget got(160, 120), want(160, 120);
+
+    // Slot 9 through a sizing window, stretch mode: GDI's stretch of the bits.
+    TestWindow sizing(148, 116);
+    ASSERT_EQ(CC_OK, img.DrawToDC(got.dc, sizing.Handle(), 102, 2, 0, 0, 1));
+    SetStretchBltMode(want.dc, COLORONCOLOR);
+    StretchDIBits(want.dc, 0, 0, 148, 116, 0, 0, kW, kH, ref.bits.data(), ref.Info(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_TRUE(got.Pixels() == want.Pixels());
+    EXPECT_EQ(label(0, kH - 1), got.At(0, 0));
+    EXPECT_EQ(label(kW - 1, 0), got.At(147, 115));
+
+    // Slot 8: the destination rectangle sizes the transfer in every mode.
+    struct Case {
+        RECT r;
+        int mode, zoom, xs, ys;
+    } cases[] = {{{5, 4, 5 + kW, 4 + kH}, 1, 1, 0, 0}, {{5, 4, 65, 54}, 1, 1, 3, 2},
+                 {{0, 0, 2 * kW, 2 * kH}, 1, 2, 0, 0}, {{6, 3, 90, 70}, 1, 3, 2, 1},
+                 {{7, 9, 7 + 3 * kW, 9 + 2 * kH}, 0x20002, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rect " + std::to_string(c.r.left) + "," + std::to_string(c.r.top) + " zoom " +
+                     std::to_string(c.zoom) + " mode " + std::to_string(c.mode));
+        got.Clear();
+        want.Clear();
+        RECT r = c.r;
+        ASSERT_EQ(CC_OK, img.DrawInRect(got.dc, &r, 103, c.mode, c.xs, c.ys, c.zoom));
+        int rw = r.right - r.left, rh = r.bottom - r.top;
+        SetStretchBltMode(want.dc, COLORONCOLOR);
+        if ((c.mode & 0xFFFF) == 1 && c.zoom == 1)
+            SetDIBitsToDevice(want.dc, r.left, r.top, rw, rh, c.xs, -c.ys, 0, kH, ref.bits.data(), ref.Info(),
+                              DIB_RGB_COLORS);
+        else if ((c.mode & 0xFFFF) == 1)
+            StretchDIBits(want.dc, r.left, r.top, rw, rh, c.xs, kH - r.bottom / c.zoom - c.ys, r.right / c.zoom,
+                          r.bottom / c.zoom, ref.bits.data(), ref.Info(), DIB_RGB_COLORS, SRCCOPY);
+        else
+            StretchDIBits(want.dc, r.left, r.top, rw, rh, 0, 0, kW, kH, ref.bits.data(), ref.Info(),
+                          DIB_RGB_COLORS, SRCCOPY);
+        EXPECT_TRUE(got.Pixels() == want.Pixels());
+    }
+    // Worked by hand: the picture's corners at 1:1 and doubled.
+    got.Clear();
+    RECT r1 = {5, 4, 5 + kW, 4 + kH};
+    img.DrawInRect(got.dc, &r1, 100, 1, 0, 0, 1);
+    EXPECT_EQ(label(0, kH - 1), got.At(5, 4));
+    EXPECT_EQ(label(kW - 1, 0), got.At(5 + kW - 1, 4 + kH - 1));
+    EXPECT_EQ(0u, got.At(4, 4));
+    got.Clear();
+    RECT r2 = {0, 0, 2 * kW, 2 * kH};
+    img.DrawInRect(got.dc, &r2, 100, 1, 0, 0, 2);
+    EXPECT_EQ(label(0, kH - 1), got.At(1, 1));
+    EXPECT_EQ(label(1, kH - 2), got.At(2, 2));
+    EXPECT_EQ(label(kW - 1, 0), got.At(2 * kW - 1, 2 * kH - 1));
+
+    // Scroll mode without a magnification draws nothing; no context is refused.
+    got.Clear();
+    for (int zoom : {0, -2}) EXPECT_EQ(CC_OK, img.DrawInRect(got.dc, &r2, 100, 1, 0, 0, zoom));
+    for (uint32_t p : got.Pixels()) ASSERT_EQ(0u, p);
+    EXPECT_EQ(CC_ERROR, img.DrawInRect(nullptr, &r2, 100, 1, 0, 0, 1));
+    EXPECT_EQ(CC_ERROR, img.DrawToDC(nullptr, sizing.Handle(), 100, 1, 0, 0, 1));
     EXPECT_TRUE(boxes.Boxes().empty());
 }

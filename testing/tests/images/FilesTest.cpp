@@ -10,6 +10,7 @@
 
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
+#include "CcBinaryImage.h"
 #include "CcGrayImage256.h"
 #include "CcList.h"
 #include "CcPropertyBag.h"
@@ -355,7 +356,7 @@ TEST(Stream, ImagesComeBackWithNamePixelsAndAttachedObjects)
     struct Case {
         const char* cls;
         int bpp;
-    } cases[] = {{"CcGrayImage256", 1}, {"Cc24BitRGBImage", 3}, {"Cc24BitHSLImage", 3}};
+    } cases[] = {{"CcGrayImage256", 1}, {"Cc24BitRGBImage", 3}, {"Cc24BitHSLImage", 3}, {"CcBinaryImage", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
         CcObject* o = nullptr;
@@ -480,3 +481,54 @@ TEST(Stream, GrayRecordKeepsItsOwnColoursAfterAPaletteDraw)
     }
 }
 
+TEST(Files, BinaryBmpsCarryTheColourTableAsItIs)
+{
+    BoxRecorder boxes;
+    CcBinaryImage b;
+    ASSERT_EQ(CC_OK, b.CreateBlank(30, 40, 0, "labels"));
+    unsigned char* bits = static_cast<unsigned char*>(b.GetBits());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) bits[y * 40 + x] = static_cast<unsigned char>((x / 5 + y / 3) % 3);
+    ASSERT_TRUE(WriteFileBytes(kData + "lib_binary_40x30.raw", TopDown(&b, 1)));
+    // Never drawn: the blank DIB's gray ramp.
+    ASSERT_EQ(CC_OK, b.SaveBmp((kData + "lib_binary_blank.bmp").c_str()));
+    // After a draw: the label colours (label 1 black, the rest white).
+    HDC screen = GetDC(nullptr);
+    RECT r = {0, 0, 40, 30};
+    ASSERT_EQ(CC_OK, b.DrawInRect(screen, &r, 100, 1, 0, 0, 1));
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(CC_OK, b.SaveBmp((kData + "lib_binary_drawn.bmp").c_str()));
+    ASSERT_TRUE(WriteFileBytes(kData + "lib_stream_binary_drawn.bin", WriteRecord(&b)));
+    // A saved file loads back with the standard colours and its name.
+    CcBinaryImage back;
+    ASSERT_EQ(CC_OK, back.ColorizeRange(nullptr, 0.0f, 1.0f, 1, 2, 3));
+    ASSERT_EQ(CC_OK, back.LoadBmp((kData + "lib_binary_blank.bmp").c_str()));
+    EXPECT_STREQ("lib_binary_blank", back.GetNamePtr());
+    EXPECT_TRUE(TopDown(&back, 1) == TopDown(&b, 1));
+    EXPECT_EQ(0, back.GetDisplayTable()[1].rgbRed);
+    EXPECT_EQ(255, back.GetDisplayTable()[0].rgbRed);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // The gray image's refusals and save failures hold for labels too.
+    struct Case {
+        const char* file;
+        const char* box;
+    } refused[] = {{"ff_bgr24_40x30.bmp", "Error: Could not open DIB file"},
+                   {"ff_gray_10x6.bmp", "Error: Could not open DIB file"},
+                   {"pal16.bmp", "Error: This type of Object only handles 256 Color BitMaps"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.file);
+        CcBinaryImage img;
+        ASSERT_EQ(CC_OK, img.CreateBlank(7, 9, 1, ""));
+        boxes.Clear();
+        EXPECT_EQ(CC_ERROR, img.LoadBmp((kData + c.file).c_str()));
+        EXPECT_EQ(std::vector<std::string>{c.box}, Texts(boxes));
+        ExpectNoPixels(&img);
+        EXPECT_EQ(nullptr, img.GetDisplayTable());
+    }
+    boxes.Clear();
+    EXPECT_EQ(CC_ERROR, b.SaveBmp("images_data\\no such folder\\x.bmp"));
+    CcBinaryImage empty;
+    EXPECT_EQ(CC_ERROR, empty.SaveBmp((kData + "never.bmp").c_str()));
+    EXPECT_EQ(std::vector<std::string>{"Error: No Image to save"}, Texts(boxes));
+}

@@ -42,7 +42,8 @@ TEST(ImageBase, NewImagesOfEveryClassHaveNoPixels)
         int type;
     } cases[] = {{"CcGrayImage256", CC_PIXEL_GRAY8},
                  {"Cc24BitRGBImage", CC_PIXEL_RGB24},
-                 {"Cc24BitHSLImage", CC_PIXEL_HSL24}};
+                 {"Cc24BitHSLImage", CC_PIXEL_HSL24},
+                 {"CcBinaryImage", CC_PIXEL_BINARY}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CcImage> img = MakeByName(c.name);

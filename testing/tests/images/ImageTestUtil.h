@@ -95,3 +95,23 @@ inline std::vector<uint8_t> Data(const char* name)
 
 // Stores v little-endian at byte at of d.
 inline void PutLe32(std::vector<uint8_t>& d, size_t at, uint32_t v) { std::memcpy(&d[at], &v, 4); }
+
+// The CF_BITMAP on the clipboard as w x h 32-bit pixels, bottom row first.
+inline void ReadClipboardBitmap(HWND win, int w, int h, std::vector<uint32_t>* px, BITMAP* info)
+{
+    ASSERT_TRUE(OpenClipboard(win));
+    HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(nullptr, bmp);
+    GetObject(bmp, sizeof(*info), info);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    px->assign(static_cast<size_t>(w) * h, 0);
+    HDC dc = GetDC(win);
+    ASSERT_EQ(h, GetDIBits(dc, bmp, 0, h, px->data(), &bi, DIB_RGB_COLORS));
+    ReleaseDC(win, dc);
+    CloseClipboard();
+}

@@ -410,31 +410,6 @@ TEST(HslImage, ColouringPaintsThePlane)
     EXPECT_EQ(80.0f, *h.GetPixel(1, 0));
 }
 
-namespace {
-
-// The clipboard's bitmap (its description in *info) read back bottom-up as
-// w x h 32-bit pixels.
-void ReadClipboardBitmap(HWND win, int w, int h, std::vector<uint32_t>* px, BITMAP* info)
-{
-    ASSERT_TRUE(OpenClipboard(win));
-    HBITMAP bmp = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    ASSERT_NE(nullptr, bmp);
-    GetObject(bmp, sizeof(*info), info);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = 40;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    px->assign(static_cast<size_t>(w) * h, 0);
-    HDC dc = GetDC(win);
-    ASSERT_EQ(h, GetDIBits(dc, bmp, 0, h, px->data(), &bi, DIB_RGB_COLORS));
-    ReleaseDC(win, dc);
-    CloseClipboard();
-}
-
-}  // namespace
-
 TEST(Clipboard, GrayAreaWithOverlay)
 {
     TestWindow win(50, 40);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Cc24BitRGBImage.h"
+#include "CcBinaryImage.h"
 #include "CcGrayImage256.h"
 #include "ImageGeometry.h"
 #include "ImageTestUtil.h"
@@ -148,6 +149,19 @@ TEST(Print, PicturesLandWhereTheLayoutSays)
         fprintf(f, "mark 0 0 255 0 0 %d %d\n", l.block + 1, l.block + 1);
         fprintf(f, "mark 0 255 0 %d %d %d %d\n", (cols - 1) * l.block, (rows - 1) * l.block, cols * l.block + 1,
                 rows * l.block + 1);
+    }
+    {
+        // A label picture without a window, stretch mode: label 1 in the
+        // colour of its label curves whatever the palette id.
+        CcBinaryImage b;
+        std::string name = std::string("kvprint_binary_") + stamp;
+        ASSERT_EQ(CC_OK, b.CreateBlank(24, 36, 1, name.c_str()));
+        ASSERT_EQ(CC_OK, b.ColorizeRange(nullptr, 1.0f, 1.0f, 30, 160, 30));
+        PrintDialogOk ok;
+        ASSERT_EQ(CC_OK, b.Print(nullptr, 99, 2, 0, 0, 1));
+        PrintLayout l;
+        ASSERT_TRUE(ComputePrintLayout(36, 24, 36, 24, page.horzres / 2, page.vertres / 2, 2, 0, 0, 1, &l));
+        fprintf(f, "job %s %d %d 30 160 30\n", name.c_str(), l.printedWidth, l.printedHeight);
     }
     fclose(f);
 }

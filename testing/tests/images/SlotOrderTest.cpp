@@ -139,3 +139,44 @@ TEST(SlotOrder, GrayImageAnswersTheSharedSlots)
     caller->SetPixel(99.0f);
     EXPECT_EQ(99, static_cast<unsigned char*>(image->GetBits())[1 * 5 + 4]);
 }
+
+TEST(SlotOrder, LabelAndDeepGrayImagesAnswerTheSharedSlots)
+{
+    std::unique_ptr<CcImage> label = Make("CcBinaryImage");
+    ASSERT_TRUE(label);
+    CallerImage* caller = AsCaller(label.get());
+    ASSERT_EQ(CC_OK, caller->CreateBlank(2, 5, 1, "labels"));
+    EXPECT_EQ(1.0f, caller->GetMaxValue());
+    EXPECT_EQ(-1, caller->GetAutoScale());
+    EXPECT_EQ(1.0f, *caller->GetPixel(4, 1));
+    caller->SetPixel(0.5f);
+    EXPECT_EQ(1, static_cast<unsigned char*>(label->GetBits())[1 * 5 + 4]);
+    caller->SetPixel(0.0f);
+    EXPECT_EQ(0, static_cast<unsigned char*>(label->GetBits())[1 * 5 + 4]);
+    float curve[256][2];
+    ASSERT_EQ(CC_OK, caller->GetLut(101, 2, &curve[0][0]));
+    EXPECT_EQ(0.0f, curve[1][1]);
+    EXPECT_EQ(255.0f, curve[0][1]);
+
+    struct Deep {
+        const char* name;
+        int bytes;
+    } deep[] = {{"CcGrayImageFloat", 4}, {"CcGrayImageInt32", 4}, {"CcGrayImageInt16", 2}};
+    for (const Deep& d : deep) {
+        SCOPED_TRACE(d.name);
+        std::unique_ptr<CcImage> image = Make(d.name);
+        ASSERT_TRUE(image);
+        CallerImage* c = AsCaller(image.get());
+        ASSERT_EQ(CC_OK, c->CreateBlank(2, 3, 7, "deep"));
+        EXPECT_EQ(d.bytes, c->GetBytesPerPixel());
+        EXPECT_EQ(image->GetBits(), c->GetBits());
+        EXPECT_EQ(7.0f, c->GetMaxValue());
+        EXPECT_EQ(7.0f, c->GetMinValue());
+        EXPECT_EQ(CC_OK, c->SetAutoScale(0));
+        EXPECT_EQ(0, c->GetAutoScale());
+        c->GetPixel(2, 1);
+        c->SetPixel(-2.0f);
+        EXPECT_EQ(d.bytes == 2 ? 65534.0f : -2.0f, *c->GetPixel(2, 1));
+        EXPECT_EQ(d.bytes == 2 ? 7.0f : -2.0f, c->GetMinValue());
+    }
+}

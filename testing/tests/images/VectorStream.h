@@ -40,6 +40,14 @@ inline std::vector<uint8_t> WriteRecord(CcObject* obj)
     return s.data;
 }
 
+// Reads a record into an existing object; the reading's code.
+inline int ReadRecordInto(const std::vector<uint8_t>& bytes, CcObject* obj)
+{
+    VectorStream s;
+    s.data = bytes;
+    return s.ReadObject(obj);
+}
+
 // The image a record makes (NULL when none), the reading's code in *code.
 inline CcImage* ReadRecord(const std::vector<uint8_t>& bytes, int* code)
 {

@@ -37,6 +37,26 @@ for name in ("lib_rgb_40x30", "lib_hsl_40x30"):
     if got != read(name + ".raw"):
         fail(name + " differs in ffmpeg's decode")
 
+labels = read("lib_binary_40x30.raw")
+got = ffmpeg_raw(os.path.join(data, "lib_binary_blank.bmp"), "rgb24")
+if got[0::3] != labels or got[1::3] != labels or got[2::3] != labels:
+    fail("binary BMP saved before drawing is not shown through its gray ramp")
+got = ffmpeg_raw(os.path.join(data, "lib_binary_drawn.bmp"), "rgb24")
+shown = bytes(0 if v == 1 else 255 for v in labels)
+if got[0::3] != shown or got[1::3] != shown or got[2::3] != shown:
+    fail("binary BMP saved after drawing does not show label 1 black and the rest white")
+
+# Side files of the deep gray images: header and samples.
+for name, code, size in (("deep_out_f.flt", 2, 4), ("deep_out_i32.i32", 1, 4), ("deep_out_i16.i16", 5, 2)):
+    side = read(name)
+    typ, rows, cols = struct.unpack("<iii", side[:12])
+    samples = read(name.split(".")[0] + ".samples")
+    if typ != code or rows * cols * size != len(samples) or side[12:] != samples:
+        fail("%s: header %r or samples differ" % (name, (typ, rows, cols)))
+    width, height = struct.unpack("<ii", read(name.split(".")[0] + ".bmp")[18:26])
+    if (width, height) != (cols, rows):
+        fail("%s: %d x %d beside a BMP of %d x %d" % (name, cols, rows, width, height))
+
 # 2. H/S/L conversions against colorsys, within one level (the library
 # truncates; hue is circular on 0..240).
 def near(a, b, period=None):
@@ -111,7 +131,7 @@ def read_record(rd):
     return cls, {"name": name, "body": body}
 
 
-for cls, bpp in (("CcGrayImage256", 1), ("Cc24BitRGBImage", 3), ("Cc24BitHSLImage", 3)):
+for cls, bpp in (("CcGrayImage256", 1), ("Cc24BitRGBImage", 3), ("Cc24BitHSLImage", 3), ("CcBinaryImage", 1)):
     try:
         rd = Reader(read("lib_stream_%s.bin" % cls))
         got_cls, rec = read_record(rd)
@@ -146,6 +166,25 @@ for cls, bpp in (("CcGrayImage256", 1), ("Cc24BitRGBImage", 3), ("Cc24BitHSLImag
             fail(cls + ": attached objects " + repr([(c, r["name"]) for c, r in items]))
     except (ValueError, KeyError, struct.error) as e:
         fail("%s: %s" % (cls, e))
+
+# A binary record keeps the colour table of its last draw.
+try:
+    rd = Reader(read("lib_stream_binary_drawn.bin"))
+    cls, rec = read_record(rd)
+    bag = rec["body"]["bag"]
+    dib = bag["DIB_DATA"][1]
+    hsize, w, h = struct.unpack("<Iii", dib[:12])
+    table = b"".join(bytes((0, 0, 0, 0)) if v == 1 else bytes((255, 255, 255, 0)) for v in range(256))
+    rows = dib[40 + 1024:]
+    top_down = b"".join(rows[(h - 1 - y) * w:(h - y) * w] for y in range(h))
+    if cls != "CcBinaryImage" or rec["name"] != "labels" or bag["IMAGE_NAME"] != (4, b"labels\0"):
+        fail("drawn binary record: names %s, %s" % (cls, rec["name"]))
+    if (w, h) != (40, 30) or dib[40:40 + 1024] != table or top_down != read("lib_binary_40x30.raw"):
+        fail("drawn binary record: size, label colours or labels differ")
+    if rd.pos != len(rd.buf):
+        fail("drawn binary record: bytes after the record")
+except (ValueError, KeyError, struct.error) as e:
+    fail("drawn binary record: %s" % e)
 
 print("%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)

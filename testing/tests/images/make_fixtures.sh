@@ -13,6 +13,12 @@ done
 # Rows of 10 (gray) and 30 (bgr24) bytes: ffmpeg pads them to 12 and 32.
 ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt gray "$out/ff_gray_10x6.bmp"
 ff -f lavfi -i testsrc2=size=10x6:rate=1:duration=1 -frames:v 1 -pix_fmt bgr24 "$out/ff_bgr24_10x6.bmp"
+# Deep gray samples of the same picture, bottom row first, and the side
+# files made from them; a side file that cannot take any bytes.
+ff -f lavfi -i testsrc2=size=40x30:rate=1:duration=1 -frames:v 1 -vf vflip -pix_fmt gray16le -f rawvideo "$out/ff_gray16le_vflip.raw"
+ff -f lavfi -i testsrc2=size=40x30:rate=1:duration=1 -frames:v 1 -vf vflip -pix_fmt grayf32le -f rawvideo "$out/ff_grayf32le_vflip.raw"
+python3 "$(dirname "$0")/make_deep_fixtures.py" "$out"
+ln -s /dev/full "$out/deepfull_out.flt"
 ls "$out" >/dev/null
 # Files whose pixel offset leaves a gap behind the colour table, and their
 # packed twins with the pixel bytes alone.
