@@ -40,9 +40,10 @@ bool CopyDisplayBitmap(const AM_MEDIA_TYPE* type, DISPLAY_BITMAPINFO* bitmap)
     return true;
 }
 
-DWORD WINAPI DisplayThreadProc(LPVOID param)
+namespace {
+
+DWORD Display(const DISPLAY_THREAD_PARAMS& p)
 {
-    const DISPLAY_THREAD_PARAMS& p = *static_cast<DISPLAY_THREAD_PARAMS*>(param);
     const BITMAPINFOHEADER& h = p.bitmap.bmiHeader;
     const long long need = FrameBytes(h);
     const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -62,4 +63,16 @@ DWORD WINAPI DisplayThreadProc(LPVOID param)
         ReleaseDC(p.window, dc);
     }
     return 1;
+}
+
+}  // namespace
+
+DWORD WINAPI DisplayThreadProc(LPVOID param)
+{
+    // The block is refilled only after this thread has been joined.
+    const DISPLAY_THREAD_PARAMS& p = *static_cast<DISPLAY_THREAD_PARAMS*>(param);
+    const HMODULE module = p.module;
+    const DWORD result = Display(p);
+    if (module) FreeLibraryAndExitThread(module, result);
+    return result;
 }

@@ -4,6 +4,8 @@
 #include "DirectShow.h"
 #include "CCriticalSection.h"
 #include "CSampleBuffer.h"
+#include "CEventHandle.h"
+#include "CThreadHandle.h"
 
 // The bitmap information the thread draws with, copied when live video
 // starts: the active format's header and, for 8 bits, its colour table (a
@@ -20,6 +22,7 @@ struct DISPLAY_THREAD_PARAMS {
     HANDLE stopEvent;
     CCriticalSection* frameLock;  // held while the frame buffer is read
     DISPLAY_BITMAPINFO bitmap;
+    HMODULE module;               // reference on the DLL, given up when the thread ends
 };
 
 class CDisplayThread {
@@ -28,8 +31,8 @@ public:
     virtual ~CDisplayThread() = default;
 
     DWORD threadId = static_cast<DWORD>(-1);
-    HANDLE thread = nullptr;
-    HANDLE stopEvent = nullptr;
+    CThreadHandle thread;
+    CEventHandle stopEvent;
     CSampleBuffer* frameBuffer = nullptr;
     AM_MEDIA_TYPE* mediaType = nullptr;
     long running = 0;

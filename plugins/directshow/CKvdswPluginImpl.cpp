@@ -546,18 +546,21 @@ STDMETHODIMP CKvdswPluginImpl::StartLiveVideo(HWND window)
     m_display.window = window;
     if (m_display.frameBuffer && m_display.mediaType && IsWindow(window) && !m_display.running &&
         CopyDisplayBitmap(m_display.mediaType, &m_displayParams.bitmap)) {
-        UniqueHandle stop(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-        if (!stop) return Finish(MSG_NO_RESOURCES);
+        if (!m_display.stopEvent.CreateManualReset()) return Finish(MSG_NO_RESOURCES);
         m_displayParams.frameBuffer = m_display.frameBuffer;
         m_displayParams.mediaType = m_display.mediaType;
         m_displayParams.window = window;
-        m_displayParams.stopEvent = stop.Get();
+        m_displayParams.stopEvent = m_display.stopEvent.Get();
         m_displayParams.frameLock = &m_frameLock;
+        m_displayParams.module = CThreadHandle::HoldModule();
         HANDLE thread = CreateThread(nullptr, 0, DisplayThreadProc, &m_displayParams, 0, &m_display.threadId);
-        // Live video without a display thread would show no pictures.
-        if (!thread) return Finish(MSG_NO_RESOURCES);
-        m_display.thread = thread;
-        m_display.stopEvent = stop.Release();
+        if (!thread) {
+            // Live video without a display thread would show no pictures.
+            if (m_displayParams.module) FreeLibrary(m_displayParams.module);
+            m_display.stopEvent.Close();
+            return Finish(MSG_NO_RESOURCES);
+        }
+        m_display.thread.Attach(thread);
         m_display.running = 1;
     }
     const HRESULT hr = StartStreaming();
@@ -572,12 +575,10 @@ STDMETHODIMP CKvdswPluginImpl::StartLiveVideo(HWND window)
 void CKvdswPluginImpl::StopDisplayThread()
 {
     if (!m_display.running) return;
-    SetEvent(m_display.stopEvent);
-    WaitForSingleObject(m_display.thread, INFINITE);
-    CloseHandle(m_display.thread);
-    CloseHandle(m_display.stopEvent);
-    m_display.thread = nullptr;
-    m_display.stopEvent = nullptr;
+    m_display.stopEvent.Set();
+    m_display.thread.Wait();
+    m_display.thread.Close();
+    m_display.stopEvent.Close();
     m_display.running = 0;
 }
 

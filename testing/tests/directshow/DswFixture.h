@@ -12,6 +12,7 @@
 #include "CaptureSim.h"
 #include "ComEnvironment.h"
 #include "SourcePlugin.h"
+#include "TestWindow.h"
 
 namespace dsw {
 
