@@ -4,9 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 #include <dshow.h>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 #include "CaptureSim.h"
@@ -145,6 +147,28 @@ inline bool WaitGraphStopped(DWORD ms = 5000)
         Sleep(10);
     }
     return true;
+}
+
+// Ids of the threads of this process.
+inline std::set<DWORD> ProcessThreads()
+{
+    std::set<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 e = {};
+    e.dwSize = sizeof(e);
+    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
+        if (e.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(e.th32ThreadID);
+    CloseHandle(snap);
+    return ids;
+}
+
+inline bool ThreadAlive(DWORD id)
+{
+    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!h) return false;
+    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return alive;
 }
 
 }  // namespace dsw

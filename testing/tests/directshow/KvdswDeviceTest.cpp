@@ -2,9 +2,7 @@
 // the device joins.
 #include "DswFixture.h"
 #include "CallTable.h"
-#include <tlhelp32.h>
 #include <algorithm>
-#include <set>
 
 using namespace dsw;
 
@@ -95,27 +93,6 @@ GraphView ViewGraph(IFilterGraph* graph)
     capture->Release();
     std::sort(view.names.begin(), view.names.end());
     return view;
-}
-
-std::set<DWORD> ProcessThreads()
-{
-    std::set<DWORD> ids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 e = {};
-    e.dwSize = sizeof(e);
-    for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
-        if (e.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(e.th32ThreadID);
-    CloseHandle(snap);
-    return ids;
-}
-
-bool ThreadAlive(DWORD id)
-{
-    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
-    if (!h) return false;
-    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return alive;
 }
 
 // The plug-in DLL's own answer whether any of its objects lives.
