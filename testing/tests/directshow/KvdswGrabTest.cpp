@@ -23,6 +23,13 @@ ComPtr<ISampleGrabberCB> Callback(Plugin& p)
     return cb;
 }
 
+// Delivers one sample 300 ms from now.
+DWORD WINAPI DeliverLater(LPVOID)
+{
+    Sleep(300);
+    return static_cast<DWORD>(CapSimDeliver(1));
+}
+
 }  // namespace
 
 TEST(DswGrab, FramesEqualFfmpegsPackedRows)
@@ -116,10 +123,7 @@ TEST(DswGrab, OneSampleWakesOneGrabAndTimeOuts)
         long stored = 0;
         EXPECT_EQ(p.src->get_Timeout(&stored), S_OK);
         EXPECT_EQ(stored, seconds);
-        HANDLE later = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-            Sleep(300);
-            return static_cast<DWORD>(CapSimDeliver(1));
-        }, nullptr, 0, nullptr);
+        HANDLE later = CreateThread(nullptr, 0, DeliverLater, nullptr, 0, nullptr);
         start = GetTickCount();
         EXPECT_EQ(p.GrabGuarded(frame, size, &intact), S_OK) << seconds;
         EXPECT_GE(GetTickCount() - start, 250u) << seconds;
