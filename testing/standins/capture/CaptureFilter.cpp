@@ -523,6 +523,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
     V_VT(&v) = VT_BSTR;
     if (SUCCEEDED(bag->Read(L"Flags", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) {
         if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
+        if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
     }
     VariantClear(&v);
     Lock lock(m_lock);
@@ -595,7 +596,7 @@ DWORD WINAPI CaptureFilter::StreamThread(LPVOID p)
 void CaptureFilter::StartThread()
 {
     DWORD period = 0;
-    if (!sim::FreeRun(&period) || m_thread) return;
+    if (!sim::FreeRun(m_flags, &period) || m_thread) return;
     m_period = period;
     m_stopThread = 0;
     m_thread = CreateThread(nullptr, 0, StreamThread, this, 0, nullptr);

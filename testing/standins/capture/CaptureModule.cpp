@@ -25,7 +25,8 @@ struct PictureKey {
 
 std::map<PictureKey, std::vector<BYTE>> g_pictures;
 std::vector<CaptureFilter*> g_filters;
-bool g_freeRun = false;
+// -1 until a test control decides: each device's own flag counts.
+int g_freeRun = -1;
 DWORD g_period = 0;
 LONG g_samples = 0;
 LONG g_threads = 0;
@@ -118,11 +119,15 @@ bool Picture(const TestFormat& f, std::vector<BYTE>& out)
     return true;
 }
 
-bool FreeRun(DWORD* periodMs)
+bool FreeRun(int deviceFlags, DWORD* periodMs)
 {
     Lock lock;
+    if (g_freeRun < 0) {
+        *periodMs = 33;
+        return (deviceFlags & CAPSIM_FREE_RUN) != 0;
+    }
     *periodMs = g_period;
-    return g_freeRun;
+    return g_freeRun != 0;
 }
 
 void CountSample() { InterlockedIncrement(&g_samples); }
@@ -192,7 +197,10 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     bool ok = SetString(h, L"CLSID", GuidText(clsid)) && SetString(h, kMarker, L"1");
     if (friendlyName && !(flags & CAPSIM_NO_FRIENDLY_NAME)) ok = ok && SetString(h, L"FriendlyName", friendlyName);
     if (catalogue) ok = ok && SetString(h, L"Catalogue", catalogue);
-    if (flags & CAPSIM_REFUSE_CONNECTED) ok = ok && SetString(h, L"Flags", L"refuse-connected");
+    std::wstring names;
+    if (flags & CAPSIM_REFUSE_CONNECTED) names += L"refuse-connected ";
+    if (flags & CAPSIM_FREE_RUN) names += L"free-run ";
+    if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;
 }
@@ -220,14 +228,14 @@ CAPSIM_API void CapSimRemoveDevices()
 CAPSIM_API void CapSimRestoreDevices()
 {
     CapSimRemoveDevices();
-    CapSimAddDevice(kDefaultDevice, kDefaultDevice, L"standard", 0);
+    CapSimAddDevice(kDefaultDevice, kDefaultDevice, L"standard", CAPSIM_FREE_RUN);
 }
 
 CAPSIM_API void CapSimReset()
 {
     Lock lock;
     g_pictures.clear();
-    g_freeRun = false;
+    g_freeRun = 0;
     g_period = 0;
     g_samples = 0;
     g_setFormatCalls = 0;
@@ -243,7 +251,7 @@ CAPSIM_API void CapSimSetPicture(long width, long height, long bitCount, const v
 CAPSIM_API void CapSimSetFreeRun(BOOL on, DWORD periodMs)
 {
     Lock lock;
-    g_freeRun = on != FALSE;
+    g_freeRun = on ? 1 : 0;
     g_period = periodMs;
 }
 

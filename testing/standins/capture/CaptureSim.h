@@ -24,6 +24,8 @@ enum : int {
     CAPSIM_REFUSE_CONNECTED = 0x1,  // SetFormat refused while the pin is connected
     CAPSIM_UNREGISTERED = 0x2,      // the instance names a class that is not registered
     CAPSIM_NO_FRIENDLY_NAME = 0x4,  // the instance key has no FriendlyName
+    CAPSIM_FREE_RUN = 0x8,          // delivers 30 samples a second by itself until a
+                                    // test control decides (CapSimReset, CapSimSetFreeRun)
 };
 
 // Adds a device instance key named key under the video capture category:
@@ -33,18 +35,21 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
                                    int flags);
 // Removes every device instance this DLL added (default device included).
 CAPSIM_API void CapSimRemoveDevices();
-// Back to the registered state: the one default device "KV Test Camera".
+// Back to the registered state: the one default device "KV Test Camera",
+// free-running.
 CAPSIM_API void CapSimRestoreDevices();
 
-// Back to the start state: manual delivery, no pictures, counters zero.
+// Manual delivery for every device (the devices' own free-run flag no longer
+// counts), no pictures, counters zero.
 CAPSIM_API void CapSimReset();
 // The bytes every sample of a format of that geometry carries (DIB layout
 // of the format: rows padded to 4 bytes, bottom-up unless height < 0). Formats
 // without a picture carry a counting pattern. size must equal the format's
 // image size to be used.
 CAPSIM_API void CapSimSetPicture(long width, long height, long bitCount, const void* data, long size);
-// Running filters deliver samples by themselves, as fast as they can (period
-// 0) or one every period ms; applies from the next Run.
+// Running filters deliver samples by themselves (on), as fast as they can
+// (period 0) or one every period ms, or only through CapSimDeliver (off),
+// whatever their devices' flags; applies from the next Run.
 CAPSIM_API void CapSimSetFreeRun(BOOL on, DWORD periodMs);
 // Delivers exactly n samples now from the calling thread through the running
 // filter created last; the number delivered.

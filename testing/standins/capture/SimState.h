@@ -13,7 +13,8 @@ void AddFilter(CaptureFilter* f);
 void RemoveFilter(CaptureFilter* f);
 // The picture set for that format's geometry (false: none set).
 bool Picture(const TestFormat& f, std::vector<BYTE>& out);
-bool FreeRun(DWORD* periodMs);
+// Whether a filter of a device with those flags free-runs, and its period.
+bool FreeRun(int deviceFlags, DWORD* periodMs);
 void CountSample();
 void CountThread(int delta);
 void CountSetFormat();

@@ -18,6 +18,12 @@
 
 namespace dsw {
 
+// Samples come only when a test delivers them or turns free-running on.
+struct ManualDelivery : ::testing::Environment {
+    void SetUp() override { CapSimReset(); }
+};
+inline ::testing::Environment* const manualDelivery = ::testing::AddGlobalTestEnvironment(new ManualDelivery);
+
 // {4af13c37-d19e-40bd-841a-d650cbc9837f}
 const CLSID CLSID_KvdswPluginImpl = {0x4af13c37, 0xd19e, 0x40bd, {0x84, 0x1a, 0xd6, 0x50, 0xcb, 0xc9, 0x83, 0x7f}};
 
