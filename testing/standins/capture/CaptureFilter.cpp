@@ -163,6 +163,7 @@ STDMETHODIMP CapturePin::Connect(IPin* receive, const AM_MEDIA_TYPE* mt)
     Lock lock(f.m_lock);
     if (f.m_connected) return VFW_E_ALREADY_CONNECTED;
     if (f.m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (f.m_flags & CAPSIM_NO_CONNECT) return VFW_E_NO_ACCEPTABLE_TYPES;
     AM_MEDIA_TYPE current;
     FillMediaType(f.m_catalogue.current, &current);
     if (mt && mt->majortype != GUID_NULL && mt->majortype != current.majortype) {
@@ -524,6 +525,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
     if (SUCCEEDED(bag->Read(L"Flags", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) {
         if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
         if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
+        if (wcsstr(V_BSTR(&v), L"no-connect")) flags |= CAPSIM_NO_CONNECT;
     }
     VariantClear(&v);
     Lock lock(m_lock);

@@ -200,6 +200,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     std::wstring names;
     if (flags & CAPSIM_REFUSE_CONNECTED) names += L"refuse-connected ";
     if (flags & CAPSIM_FREE_RUN) names += L"free-run ";
+    if (flags & CAPSIM_NO_CONNECT) names += L"no-connect ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;

@@ -26,6 +26,7 @@ enum : int {
     CAPSIM_NO_FRIENDLY_NAME = 0x4,  // the instance key has no FriendlyName
     CAPSIM_FREE_RUN = 0x8,          // delivers 30 samples a second by itself until a
                                     // test control decides (CapSimReset, CapSimSetFreeRun)
+    CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
 };
 
 // Adds a device instance key named key under the video capture category:

@@ -285,6 +285,23 @@ TEST(DswDevices, GraphChainedThroughTheDeviceAndGoneAfterClose)
     graph->Release();
 }
 
+TEST(DswDevices, GraphThatCannotConnectFailsTheOpen)
+{
+    host::Watchdog dog(60000, "unconnectable");
+    DeviceSet devices({{L"a-loose", L"Loose", L"standard", CAPSIM_NO_CONNECT}, {L"b-cam", L"Cam", L"one", 0}});
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    EXPECT_EQ(p.Open(L"Loose"), Itf(520));
+    EXPECT_EQ(p.Text(), "The capture graph could not be initialized.");
+    // Nothing of the failed open is left: no filter, and the object opens afresh.
+    EXPECT_EQ(CapSimLiveFilters(), 0);
+    long count = 0;
+    EXPECT_EQ(p.src->get_MediaTypeCount(&count), Itf(506));
+    ASSERT_EQ(p.Open(L"Cam"), S_OK);
+    EXPECT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+}
+
 TEST(DswDevices, ReleaseWhileLiveLeavesNoFilterThreadOrObject)
 {
     host::Watchdog dog(60000, "release while live");
