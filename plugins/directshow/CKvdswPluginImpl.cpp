@@ -332,20 +332,14 @@ STDMETHODIMP CKvdswPluginImpl::CloseDevice()
 
 STDMETHODIMP CKvdswPluginImpl::get_DeviceCaps(long* caps)
 {
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    if (!caps) return Finish(MSG_NULL_POINTER);
-    *caps = m_deviceCaps;
-    return Succeeded();
+    return ReadOutOpenFirst(caps, m_deviceCaps);
 }
 
 // ---- IImageSource ----
 
 STDMETHODIMP CKvdswPluginImpl::get_SourceCaps(long* caps)
 {
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    if (!caps) return Finish(MSG_NULL_POINTER);
-    *caps = m_sourceCaps;
-    return Succeeded();
+    return ReadOutOpenFirst(caps, m_sourceCaps);
 }
 
 STDMETHODIMP CKvdswPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
@@ -401,18 +395,12 @@ STDMETHODIMP CKvdswPluginImpl::put_ImageType(long type)
 
 STDMETHODIMP CKvdswPluginImpl::GetImageTypes(IMAGE_TYPE_INFO* info)
 {
-    if (!info) return Finish(MSG_NULL_POINTER);
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    *info = m_imageTypes;
-    return Succeeded();
+    return ReadOut(info, m_imageTypes);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_Source(long* index)
 {
-    if (!index) return Finish(MSG_NULL_POINTER);
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    *index = m_source;
-    return Succeeded();
+    return ReadOut(index, m_source);
 }
 
 STDMETHODIMP CKvdswPluginImpl::put_Source(long index)
@@ -426,10 +414,7 @@ STDMETHODIMP CKvdswPluginImpl::put_Source(long index)
 
 STDMETHODIMP CKvdswPluginImpl::get_SourceCount(long* count)
 {
-    if (!count) return Finish(MSG_NULL_POINTER);
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    *count = m_sourceCount;
-    return Succeeded();
+    return ReadOut(count, m_sourceCount);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_MediaTypeCount(long* count)
@@ -469,18 +454,12 @@ STDMETHODIMP CKvdswPluginImpl::get_ActiveMediaType(long* index)
 
 STDMETHODIMP CKvdswPluginImpl::GetMediaTypeTable(MEDIATYPE_TABLE* table)
 {
-    if (!table) return Finish(MSG_NULL_POINTER);
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    *table = m_mediaTypeTable;
-    return Succeeded();
+    return ReadOut(table, m_mediaTypeTable);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_Timeout(long* seconds)
 {
-    if (!seconds) return Finish(MSG_NULL_POINTER);
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    *seconds = m_timeout;
-    return Succeeded();
+    return ReadOut(seconds, m_timeout);
 }
 
 STDMETHODIMP CKvdswPluginImpl::put_Timeout(long seconds)
@@ -492,10 +471,7 @@ STDMETHODIMP CKvdswPluginImpl::put_Timeout(long seconds)
 
 STDMETHODIMP CKvdswPluginImpl::get_AcquireModes(long* modes)
 {
-    if (!m_open) return Finish(MSG_NOT_OPEN);
-    if (!modes) return Finish(MSG_NULL_POINTER);
-    *modes = ACQMODE_STREAMING;
-    return Succeeded();
+    return ReadOutOpenFirst(modes, static_cast<long>(ACQMODE_STREAMING));
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_FixedSource(long* index)

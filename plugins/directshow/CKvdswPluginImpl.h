@@ -89,6 +89,24 @@ private:
     // Stores "DirectX Error: 0x%08X" with hr and returns hr.
     HRESULT DirectXError(HRESULT hr);
     HRESULT ReturnString(BSTR* out, const wchar_t* text);
+    // Hands out a value after the null-pointer test, then the open test.
+    template <class T>
+    HRESULT ReadOut(T* out, const T& value)
+    {
+        if (!out) return Finish(m_ids.nullPointer);
+        if (!m_open) return Finish(m_ids.notOpen);
+        *out = value;
+        return Succeeded();
+    }
+    // The same with the open test first.
+    template <class T>
+    HRESULT ReadOutOpenFirst(T* out, const T& value)
+    {
+        if (!m_open) return Finish(m_ids.notOpen);
+        if (!out) return Finish(m_ids.nullPointer);
+        *out = value;
+        return Succeeded();
+    }
     // Ends the display thread when one runs.
     void StopDisplayThread();
     void ReleaseGraph();

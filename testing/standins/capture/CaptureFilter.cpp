@@ -13,16 +13,37 @@ namespace {
 
 const wchar_t kPinName[] = L"Capture";
 
-// Enumerates the filter's one pin.
-class PinEnum : public IEnumPins {
+// What an enumerator hands out for one item of its list.
+IPin* Hand(IPin* pin)
+{
+    pin->AddRef();
+    return pin;
+}
+
+AM_MEDIA_TYPE* Hand(const TestFormat& f)
+{
+    return NewMediaType(f);
+}
+
+// Enumerates a fixed list: the filter's pins (kept alive through owner) or
+// its formats.
+template <class I, class Out, class Item>
+class ListEnum : public I {
 public:
-    PinEnum(IPin* pin, ULONG pos) : m_pin(pin), m_pos(pos) { m_pin->AddRef(); }
-    virtual ~PinEnum() { m_pin->Release(); }
+    ListEnum(const IID& iid, std::vector<Item> list, ULONG pos, IUnknown* owner)
+        : m_iid(iid), m_list(std::move(list)), m_pos(pos), m_owner(owner)
+    {
+        if (m_owner) m_owner->AddRef();
+    }
+    virtual ~ListEnum()
+    {
+        if (m_owner) m_owner->Release();
+    }
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-            *out = static_cast<IEnumPins*>(this);
+        if (iid == IID_IUnknown || iid == m_iid) {
+            *out = static_cast<I*>(this);
             AddRef();
             return S_OK;
         }
@@ -36,68 +57,12 @@ public:
         if (!r) delete this;
         return r;
     }
-    STDMETHOD(Next)(ULONG n, IPin** pins, ULONG* fetched) override
-    {
-        ULONG got = 0;
-        while (got < n && m_pos < 1) {
-            pins[got++] = m_pin;
-            m_pin->AddRef();
-            ++m_pos;
-        }
-        if (fetched) *fetched = got;
-        return got == n ? S_OK : S_FALSE;
-    }
-    STDMETHOD(Skip)(ULONG n) override
-    {
-        m_pos += n;
-        return m_pos <= 1 ? S_OK : S_FALSE;
-    }
-    STDMETHOD(Reset)() override
-    {
-        m_pos = 0;
-        return S_OK;
-    }
-    STDMETHOD(Clone)(IEnumPins** out) override
-    {
-        *out = new PinEnum(m_pin, m_pos);
-        return S_OK;
-    }
-
-private:
-    LONG m_ref = 1;
-    IPin* m_pin;
-    ULONG m_pos;
-};
-
-// Enumerates a fixed list of formats.
-class TypeEnum : public IEnumMediaTypes {
-public:
-    TypeEnum(std::vector<TestFormat> list, ULONG pos) : m_list(std::move(list)), m_pos(pos) {}
-    virtual ~TypeEnum() = default;
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
-            *out = static_cast<IEnumMediaTypes*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return InterlockedIncrement(&m_ref); }
-    STDMETHOD_(ULONG, Release)() override
-    {
-        LONG r = InterlockedDecrement(&m_ref);
-        if (!r) delete this;
-        return r;
-    }
-    STDMETHOD(Next)(ULONG n, AM_MEDIA_TYPE** types, ULONG* fetched) override
+    STDMETHOD(Next)(ULONG n, Out* items, ULONG* fetched) override
     {
         ULONG got = 0;
         while (got < n && m_pos < m_list.size()) {
-            types[got] = NewMediaType(m_list[m_pos++]);
-            if (!types[got]) break;
+            items[got] = Hand(m_list[m_pos++]);
+            if (!items[got]) break;
             ++got;
         }
         if (fetched) *fetched = got;
@@ -113,17 +78,22 @@ public:
         m_pos = 0;
         return S_OK;
     }
-    STDMETHOD(Clone)(IEnumMediaTypes** out) override
+    STDMETHOD(Clone)(I** out) override
     {
-        *out = new TypeEnum(m_list, m_pos);
+        *out = new ListEnum(m_iid, m_list, m_pos, m_owner);
         return S_OK;
     }
 
 private:
     LONG m_ref = 1;
-    std::vector<TestFormat> m_list;
+    const IID& m_iid;
+    std::vector<Item> m_list;
     ULONG m_pos;
+    IUnknown* m_owner;
 };
+
+using PinEnum = ListEnum<IEnumPins, IPin*, IPin*>;
+using TypeEnum = ListEnum<IEnumMediaTypes, AM_MEDIA_TYPE*, TestFormat>;
 
 class Lock {
 public:
@@ -280,7 +250,7 @@ STDMETHODIMP CapturePin::EnumMediaTypes(IEnumMediaTypes** out)
     list.push_back(m_filter->m_catalogue.current);
     for (const TestFormat& f : m_filter->m_catalogue.caps)
         if (!f.shortBlock) list.push_back(f);
-    *out = new TypeEnum(std::move(list), 0);
+    *out = new TypeEnum(IID_IEnumMediaTypes, std::move(list), 0, nullptr);
     return S_OK;
 }
 
@@ -476,7 +446,7 @@ STDMETHODIMP CaptureFilter::GetSyncSource(IReferenceClock** clock)
 STDMETHODIMP CaptureFilter::EnumPins(IEnumPins** out)
 {
     if (!out) return E_POINTER;
-    *out = new PinEnum(&m_pin, 0);
+    *out = new PinEnum(IID_IEnumPins, {&m_pin}, 0, static_cast<IPin*>(&m_pin));
     return S_OK;
 }
 

@@ -180,7 +180,6 @@ TEST(DswDevices, OrderDuplicatesMissingNamesAndUnregisteredClasses)
     // A device whose class cannot be created, an unknown name and a null
     // name leave the object closed.
     host::CheckCalls(p, {
-        {"open unregistered", [](Plugin& q) { return q.Open(L"Ghost"); }, Itf(504), kBadDevice},
         {"open unknown", [](Plugin& q) { return q.Open(L"Nobody"); }, Itf(504), kBadDevice},
         {"open other case", [](Plugin& q) { return q.Open(L"twin"); }, Itf(504), kBadDevice},
         {"open null", [](Plugin& q) { return q.dev->OpenDevice(nullptr); }, Itf(503), kNullPointer},
@@ -285,19 +284,41 @@ TEST(DswDevices, GraphChainedThroughTheDeviceAndGoneAfterClose)
     graph->Release();
 }
 
-TEST(DswDevices, GraphThatCannotConnectFailsTheOpen)
+TEST(DswDevices, FailedOpensLeaveNothing)
 {
-    host::Watchdog dog(60000, "unconnectable");
-    DeviceSet devices({{L"a-loose", L"Loose", L"standard", CAPSIM_NO_CONNECT}, {L"b-cam", L"Cam", L"one", 0}});
+    host::Watchdog dog(60000, "failed opens");
+    DeviceSet devices({
+        {L"a-loose", L"Loose", L"standard", CAPSIM_NO_CONNECT},
+        {L"b-many", L"Many", L"hundredone", 0},
+        {L"c-ghost", L"Ghost", L"one", CAPSIM_UNREGISTERED},
+        {L"d-cam", L"Cam", L"one", 0},
+    });
+    struct Case {
+        const wchar_t* name;
+        HRESULT hr;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The capture pin connects to nothing: the graph cannot be built.
+        {L"Loose", Itf(520), "The capture graph could not be initialized."},
+        // 101 capabilities are more than the format list takes.
+        {L"Many", Itf(524), "The media type manager initialization failed."},
+        // The instance names a class that is not registered.
+        {L"Ghost", Itf(504), kBadDevice},
+    };
     Plugin p;
     ASSERT_EQ(p.Create(), S_OK);
-    EXPECT_EQ(p.Open(L"Loose"), Itf(520));
-    EXPECT_EQ(p.Text(), "The capture graph could not be initialized.");
-    // Nothing of the failed open is left: no filter, and the object opens afresh.
-    EXPECT_EQ(CapSimLiveFilters(), 0);
-    long count = 0;
-    EXPECT_EQ(p.src->get_MediaTypeCount(&count), Itf(506));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host::Narrow(c.name));
+        EXPECT_EQ(p.Open(c.name), c.hr);
+        EXPECT_EQ(p.Text(), c.text);
+        // No filter is left, the object stays closed and opens afresh.
+        EXPECT_EQ(CapSimLiveFilters(), 0);
+        long count = 0;
+        EXPECT_EQ(p.src->get_MediaTypeCount(&count), Itf(506));
+    }
     ASSERT_EQ(p.Open(L"Cam"), S_OK);
+    long count = 0;
     EXPECT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
     EXPECT_EQ(count, 1);
 }

@@ -71,15 +71,7 @@ TEST(DswFormats, CountsUpToTheLimitAreAccepted)
         EXPECT_EQ(p.src->GetMediaTypeDescription(-2, text.Put()), Itf(527));
         EXPECT_FALSE(text);
     }
-    // 101 capabilities fail the open and leave no filter behind.
-    DeviceSet devices({{L"cam", L"Cam", L"hundredone", 0}});
-    Plugin p;
-    ASSERT_EQ(p.Create(), S_OK);
-    EXPECT_EQ(p.Open(L"Cam"), Itf(524));
-    EXPECT_EQ(p.Text(), "The media type manager initialization failed.");
-    EXPECT_EQ(CapSimLiveFilters(), 0);
-    long count = 0;
-    EXPECT_EQ(p.src->get_MediaTypeCount(&count), Itf(506));
+    // 101 capabilities: see DswDevices.FailedOpensLeaveNothing.
 }
 
 TEST(DswFormats, DescriptionsActiveFormatAndItsSwitch)
