@@ -91,11 +91,6 @@ void CKvdswPluginImpl::FinalRelease()
     ResetToSuccessText();
 }
 
-HRESULT CKvdswPluginImpl::SetLastErrorText(HRESULT hr)
-{
-    return PluginFrame::SetLastErrorText(hr);
-}
-
 HRESULT CKvdswPluginImpl::DirectXError(HRESULT hr)
 {
     char text[64];
@@ -211,9 +206,10 @@ HRESULT CKvdswPluginImpl::BuildMediaTypeTable(MEDIATYPE_TABLE* table)
         if (count != previous || m_tableStore.Size() != bytes || !m_tableStore.Data())
             m_tableStore.Allocate(bytes);
         MEDIATYPE_ENTRY* entries = reinterpret_cast<MEDIATYPE_ENTRY*>(m_tableStore.Data());
+        // Without a store the host gets no entries to read, not a count over nothing.
+        if (!entries) return S_OK;
         table->Count = count;
         table->Entries = entries;
-        if (!entries) return S_OK;
         for (long i = 0; i < count; ++i) {
             tagMEDIATYPEINFO info = {};
             m_mediaTypes.GetInfo(i, &info);

@@ -82,9 +82,6 @@ public:
     HRESULT ComputeImageTypes();
     void FreeDeviceNames() { m_deviceNames.Free(); }
 
-protected:
-    HRESULT SetLastErrorText(HRESULT hr) override;
-
 private:
     // Stores "DirectX Error: 0x%08X" with hr and returns hr.
     HRESULT DirectXError(HRESULT hr);

@@ -48,7 +48,12 @@ TEST(DswLive, GrayPictureWithoutColourTableIsPaintedInGray)
     });
     EXPECT_EQ(CapSimStreamingThreads(), 0);
 
+    const std::set<DWORD> before = ProcessThreads();
     ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+    std::set<DWORD> started;
+    for (DWORD id : ProcessThreads())
+        if (!before.count(id)) started.insert(id);
+    EXPECT_FALSE(started.empty());
     EXPECT_TRUE(TestWindow::PumpUntil([&] { return ShowsGray(window.Handle(), topDown, 30, 20); }, 10000));
     EXPECT_EQ(p.src->StartLiveVideo(window.Handle()), Itf(515));
     EXPECT_EQ(p.Text(), kLiveRunning);
@@ -65,6 +70,8 @@ TEST(DswLive, GrayPictureWithoutColourTableIsPaintedInGray)
     EXPECT_EQ(p.src->StopLiveVideo(), Itf(516));
     EXPECT_TRUE(WaitGraphStopped());
     EXPECT_EQ(CapSimStreamingThreads(), 0);
+    // The display thread and the device's streaming thread have ended.
+    for (DWORD id : started) EXPECT_FALSE(ThreadAlive(id)) << "thread " << id;
 
     // Started again after a stop, and ended by CloseDevice.
     ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
