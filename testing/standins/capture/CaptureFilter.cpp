@@ -12,6 +12,7 @@
 namespace {
 
 const wchar_t kPinName[] = L"Capture";
+const int kLargeCaps = 1024;
 
 // What an enumerator hands out for one item of its list.
 IPin* Hand(IPin* pin)
@@ -282,7 +283,7 @@ STDMETHODIMP CapturePin::GetNumberOfCapabilities(int* count, int* size)
     if (!count || !size) return E_POINTER;
     Lock lock(m_filter->m_lock);
     *count = static_cast<int>(m_filter->m_catalogue.caps.size());
-    *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    *size = (m_filter->m_flags & CAPSIM_LARGE_CAPS) ? kLargeCaps : sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
 }
 
@@ -302,6 +303,8 @@ STDMETHODIMP CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps
     c->InputSize = c->MinCroppingSize = c->MaxCroppingSize = SIZE{f.width, rows};
     c->MinOutputSize = c->MaxOutputSize = SIZE{f.width, rows};
     c->MinFrameInterval = c->MaxFrameInterval = 333333;
+    // A device with a larger structure fills all of it.
+    if (m_filter->m_flags & CAPSIM_LARGE_CAPS) FillMemory(caps + sizeof(*c), kLargeCaps - sizeof(*c), 0x77);
     return S_OK;
 }
 
@@ -496,6 +499,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
         if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
         if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
         if (wcsstr(V_BSTR(&v), L"no-connect")) flags |= CAPSIM_NO_CONNECT;
+        if (wcsstr(V_BSTR(&v), L"large-caps")) flags |= CAPSIM_LARGE_CAPS;
     }
     VariantClear(&v);
     Lock lock(m_lock);

@@ -27,6 +27,7 @@ enum : int {
     CAPSIM_FREE_RUN = 0x8,          // delivers 30 samples a second by itself until a
                                     // test control decides (CapSimReset, CapSimSetFreeRun)
     CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
+    CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
 };
 
 // Adds a device instance key named key under the video capture category:
