@@ -96,6 +96,17 @@ private:
 using PinEnum = ListEnum<IEnumPins, IPin*, IPin*>;
 using TypeEnum = ListEnum<IEnumMediaTypes, AM_MEDIA_TYPE*, TestFormat>;
 
+// A text property of the device's instance (left as it is when absent).
+void ReadText(IPropertyBag* bag, const wchar_t* name, IErrorLog* log, std::wstring* out)
+{
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = nullptr;
+    if (SUCCEEDED(bag->Read(name, &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) *out = V_BSTR(&v);
+    VariantClear(&v);
+}
+
 class Lock {
 public:
     explicit Lock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
@@ -486,22 +497,15 @@ STDMETHODIMP CaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
 {
     if (!bag) return E_POINTER;
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
     std::wstring catalogue = L"standard";
-    if (SUCCEEDED(bag->Read(L"Catalogue", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v))
-        catalogue = V_BSTR(&v);
-    VariantClear(&v);
+    std::wstring flagNames;
+    ReadText(bag, L"Catalogue", log, &catalogue);
+    ReadText(bag, L"Flags", log, &flagNames);
     int flags = 0;
-    V_VT(&v) = VT_BSTR;
-    if (SUCCEEDED(bag->Read(L"Flags", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) {
-        if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
-        if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
-        if (wcsstr(V_BSTR(&v), L"no-connect")) flags |= CAPSIM_NO_CONNECT;
-        if (wcsstr(V_BSTR(&v), L"large-caps")) flags |= CAPSIM_LARGE_CAPS;
-    }
-    VariantClear(&v);
+    if (flagNames.find(L"refuse-connected") != std::wstring::npos) flags |= CAPSIM_REFUSE_CONNECTED;
+    if (flagNames.find(L"free-run") != std::wstring::npos) flags |= CAPSIM_FREE_RUN;
+    if (flagNames.find(L"no-connect") != std::wstring::npos) flags |= CAPSIM_NO_CONNECT;
+    if (flagNames.find(L"large-caps") != std::wstring::npos) flags |= CAPSIM_LARGE_CAPS;
     Lock lock(m_lock);
     m_catalogue = LoadCatalogue(catalogue.c_str());
     m_flags = flags;
