@@ -96,10 +96,22 @@ void InspectImageSource(IDevicePlugin* dev, const std::string& name, const std::
     src->get_ImageType(&type);
     src->get_FrameWidth(&w);
     src->get_FrameHeight(&h);
+    // A source of capture formats gives the frame size of its active format
+    // and delivers frames while it streams.
+    long sourceCaps = 0, modes = 0, active = -1;
+    MEDIATYPE_TABLE table = {};
+    src->get_SourceCaps(&sourceCaps);
+    if ((sourceCaps & SRCCAP_MEDIA_TYPES) && SUCCEEDED(src->get_ActiveMediaType(&active)) &&
+        SUCCEEDED(src->GetMediaTypeTable(&table)) && active >= 0 && active < table.Count && table.Entries) {
+        w = table.Entries[active].Width;
+        h = table.Entries[active].Height;
+    }
     Say("    image types 0x%lx (default 0x%lx), current 0x%lx, frame %ld x %ld\n", types.SupportedTypes,
         types.DefaultType, type, w, h);
     int bpp = ImageTypeBytesPerPixel(type);
     if (w <= 0 || h <= 0 || !bpp) return;
+    const bool streaming = (sourceCaps & SRCCAP_STREAMING) && SUCCEEDED(src->get_AcquireModes(&modes)) &&
+                           (modes & ACQMODE_STREAMING) && SUCCEEDED(src->StartStreaming());
     std::vector<BYTE> frame(static_cast<size_t>(w) * h * bpp);
     for (int i = 0; i < 3; ++i) {
         SYSTEMTIME t = {};
@@ -113,6 +125,7 @@ void InspectImageSource(IDevicePlugin* dev, const std::string& name, const std::
         Say("    grab %d at %02d:%02d:%02d.%03d -> %s\n", i, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
             saved ? file.c_str() : "(not kept: no BMP form for this type)");
     }
+    if (streaming) src->StopStreaming();
 }
 
 void InspectDigitalIO(IDevicePlugin* dev)

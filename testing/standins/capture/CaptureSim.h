@@ -1,0 +1,66 @@
+// Test controls of the test capture device KvTestCapture.dll: the set of
+// video capture devices under the system's category, the pictures its
+// samples carry, delivery of samples, and what the test observes (the graph
+// a device joined, live filters, delivered samples, streaming threads).
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+
+#ifdef CAPSIM_BUILDING
+#define CAPSIM_API extern "C"
+#else
+#define CAPSIM_API extern "C" __declspec(dllimport)
+#endif
+
+// {6C1E0C71-3A57-4D2B-9E39-3F3C2C2B7D10}: the capture filter class.
+static const CLSID CLSID_KvTestCaptureFilter =
+    {0x6c1e0c71, 0x3a57, 0x4d2b, {0x9e, 0x39, 0x3f, 0x3c, 0x2c, 0x2b, 0x7d, 0x10}};
+// {6C1E0C72-3A57-4D2B-9E39-3F3C2C2B7D10}: a class no one registers.
+static const CLSID CLSID_KvTestUnregistered =
+    {0x6c1e0c72, 0x3a57, 0x4d2b, {0x9e, 0x39, 0x3f, 0x3c, 0x2c, 0x2b, 0x7d, 0x10}};
+
+// Flags of a device (the "Flags" text of its instance key holds their names).
+enum : int {
+    CAPSIM_REFUSE_CONNECTED = 0x1,  // SetFormat refused while the pin is connected
+    CAPSIM_UNREGISTERED = 0x2,      // the instance names a class that is not registered
+    CAPSIM_NO_FRIENDLY_NAME = 0x4,  // the instance key has no FriendlyName
+    CAPSIM_FREE_RUN = 0x8,          // delivers 30 samples a second by itself until a
+                                    // test control decides (CapSimReset, CapSimSetFreeRun)
+    CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
+    CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
+};
+
+// Adds a device instance key named key under the video capture category:
+// friendly name, catalogue of formats ("standard", "empty", "one", "three",
+// "hundred", "hundredone", "nomatch", "gray16", "badblock", "bench").
+CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyName, const wchar_t* catalogue,
+                                   int flags);
+// Removes every device instance this DLL added (default device included).
+CAPSIM_API void CapSimRemoveDevices();
+// Back to the registered state: the one default device "KV Test Camera",
+// free-running.
+CAPSIM_API void CapSimRestoreDevices();
+
+// Manual delivery for every device (the devices' own free-run flag no longer
+// counts), no pictures, counters zero.
+CAPSIM_API void CapSimReset();
+// The bytes every sample of a format of that geometry carries (DIB layout
+// of the format: rows padded to 4 bytes, bottom-up unless height < 0). Formats
+// without a picture carry a counting pattern. size must equal the format's
+// image size to be used.
+CAPSIM_API void CapSimSetPicture(long width, long height, long bitCount, const void* data, long size);
+// Running filters deliver samples by themselves (on), as fast as they can
+// (period 0) or one every period ms, or only through CapSimDeliver (off),
+// whatever their devices' flags; applies from the next Run.
+CAPSIM_API void CapSimSetFreeRun(BOOL on, DWORD periodMs);
+// Delivers exactly n samples now from the calling thread through the running
+// filter created last; the number delivered.
+CAPSIM_API long CapSimDeliver(long n);
+
+// The graph the last created filter still alive has joined (a new
+// reference; null when none).
+CAPSIM_API IFilterGraph* CapSimJoinedGraph();
+CAPSIM_API long CapSimLiveFilters();
+CAPSIM_API long CapSimSamplesDelivered();
+CAPSIM_API long CapSimStreamingThreads();
+CAPSIM_API long CapSimSetFormatCalls();

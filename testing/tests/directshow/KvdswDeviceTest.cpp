@@ -1,0 +1,352 @@
+// Registration, the device list, opening and closing, and the capture graph
+// the device joins.
+#include "DswFixture.h"
+#include "CallTable.h"
+#include <algorithm>
+
+using namespace dsw;
+
+namespace {
+
+const char kClsid[] = "{4af13c37-d19e-40bd-841a-d650cbc9837f}";
+
+std::vector<std::string> DeviceNames(Plugin& p)
+{
+    std::vector<std::string> names;
+    long count = -1;
+    EXPECT_EQ(p.dev->get_DeviceCount(&count), S_OK);
+    for (long i = 0; i < count; ++i) {
+        Bstr name;
+        EXPECT_EQ(p.dev->GetDeviceName(name.Put(), i), S_OK);
+        names.push_back(host::Narrow(name));
+    }
+    return names;
+}
+
+long MediaTypeCount(Plugin& p)
+{
+    long count = -1;
+    EXPECT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
+    return count;
+}
+
+// The names of the filters in a graph, and whether each one's first output
+// pin feeds the next filter's first input pin.
+struct GraphView {
+    std::vector<std::string> names;
+    bool chained = false;
+};
+
+std::string FilterName(IBaseFilter* f)
+{
+    FILTER_INFO info = {};
+    f->QueryFilterInfo(&info);
+    if (info.pGraph) info.pGraph->Release();
+    return host::Narrow(info.achName);
+}
+
+IBaseFilter* ConnectedFilter(IBaseFilter* f)
+{
+    IEnumPins* pins = nullptr;
+    IBaseFilter* next = nullptr;
+    if (FAILED(f->EnumPins(&pins))) return nullptr;
+    IPin* pin = nullptr;
+    while (!next && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        IPin* other = nullptr;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT && SUCCEEDED(pin->ConnectedTo(&other))) {
+            PIN_INFO info = {};
+            other->QueryPinInfo(&info);
+            next = info.pFilter;
+            other->Release();
+        }
+        pin->Release();
+    }
+    pins->Release();
+    return next;
+}
+
+GraphView ViewGraph(IFilterGraph* graph)
+{
+    GraphView view;
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters))) return view;
+    IBaseFilter* f = nullptr;
+    IBaseFilter* capture = nullptr;
+    while (filters->Next(1, &f, nullptr) == S_OK) {
+        view.names.push_back(FilterName(f));
+        if (view.names.back() == "Capture Filter") {
+            capture = f;
+        } else {
+            f->Release();
+        }
+    }
+    filters->Release();
+    if (!capture) return view;
+    // Capture Filter -> Sample Grabber -> NULL Renderer.
+    IBaseFilter* grabber = ConnectedFilter(capture);
+    IBaseFilter* renderer = grabber ? ConnectedFilter(grabber) : nullptr;
+    view.chained = grabber && renderer && FilterName(grabber) == "Sample Grabber" &&
+                   FilterName(renderer) == "NULL Renderer" && !ConnectedFilter(renderer);
+    if (renderer) renderer->Release();
+    if (grabber) grabber->Release();
+    capture->Release();
+    std::sort(view.names.begin(), view.names.end());
+    return view;
+}
+
+// The plug-in DLL's own answer whether any of its objects lives.
+HRESULT PluginCanUnload()
+{
+    HMODULE dll = GetModuleHandleA("KvdswPlugin.dll");
+    if (!dll) return S_OK;
+    auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+    return canUnload ? canUnload() : E_FAIL;
+}
+
+}  // namespace
+
+TEST(DswRegistration, KeysCategoryAndTypeLibrary)
+{
+    using host::RegValue;
+    EXPECT_EQ(RegValue("KvdswPlugin.KvdswPluginImpl.1"), "KV-DirectShow Device Manager Plugin");
+    EXPECT_EQ(RegValue("KvdswPlugin.KvdswPluginImpl.1\\CLSID"), kClsid);
+    EXPECT_EQ(RegValue("KvdswPlugin.KvdswPluginImpl"), "KV-Video for Windows Device Manager Plugin");
+    EXPECT_EQ(RegValue("KvdswPlugin.KvdswPluginImpl\\CurVer"), "KvdswPlugin.KvdswPluginImpl.1");
+    const std::string key = std::string("CLSID\\") + kClsid;
+    EXPECT_EQ(RegValue(key), "KV-DirectShow Device Manager Plugin");
+    EXPECT_EQ(RegValue(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(RegValue(key + "\\TypeLib"), "{89C6539E-81F0-4DC6-8F4F-47162DDBFBD3}");
+    EXPECT_EQ(RegValue(key + "\\ProgID"), "KvdswPlugin.KvdswPluginImpl.1");
+
+    const std::vector<CLSID> classes = host::PluginClasses();
+    EXPECT_NE(std::find(classes.begin(), classes.end(), CLSID_KvdswPluginImpl), classes.end());
+
+    // The type library describes the format record with its four longs.
+    const GUID libid = {0x89c6539e, 0x81f0, 0x4dc6, {0x8f, 0x4f, 0x47, 0x16, 0x2d, 0xdb, 0xfb, 0xd3}};
+    ITypeLib* lib = nullptr;
+    ASSERT_EQ(LoadRegTypeLib(libid, 1, 0, 0, &lib), S_OK);
+    std::string name, doc;
+    host::LibraryDocumentation(lib, &name, &doc);
+    EXPECT_EQ(name, "KVDSWPLUGINLib");
+    EXPECT_EQ(doc, "KV-DirectShow Device Manager Plugin V1.0");
+    ITypeInfo* info = nullptr;
+    MEMBERID member = 0;
+    USHORT found = 1;
+    wchar_t record[] = L"tagMEDIATYPEINFO";
+    ASSERT_EQ(lib->FindName(record, 0, &info, &member, &found), S_OK);
+    ASSERT_EQ(found, 1);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_RECORD);
+    EXPECT_EQ(attr->cVars, 4);
+    EXPECT_EQ(attr->cbSizeInstance, 16u);
+    info->ReleaseTypeAttr(attr);
+    info->Release();
+    lib->Release();
+}
+
+TEST(DswDevices, NoDeviceGivesAnEmptyList)
+{
+    DeviceSet devices({});
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    EXPECT_TRUE(DeviceNames(p).empty());
+    Bstr name;
+    EXPECT_EQ(p.dev->GetDeviceName(name.Put(), 0), Itf(504));
+    EXPECT_EQ(p.Text(), kBadDevice);
+    EXPECT_FALSE(name);
+    EXPECT_EQ(p.Open(L"KV Test Camera"), Itf(504));
+}
+
+TEST(DswDevices, OrderDuplicatesMissingNamesAndUnregisteredClasses)
+{
+    DeviceSet devices({
+        {L"d-ghost", L"Ghost", L"one", CAPSIM_UNREGISTERED},
+        {L"b-twin", L"Twin", L"three", 0},
+        {L"a-twin", L"Twin", L"one", 0},
+        {L"c-nameless", L"Nameless", L"one", CAPSIM_NO_FRIENDLY_NAME},
+    });
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    // Listed in the order of the instance keys, both twins, no nameless device.
+    EXPECT_EQ(DeviceNames(p), (std::vector<std::string>{"Twin", "Twin", "Ghost"}));
+
+    Bstr name;
+    EXPECT_EQ(p.dev->GetDeviceName(name.Put(), 3), Itf(504));
+    EXPECT_EQ(p.dev->GetDeviceName(name.Put(), -1), Itf(504));
+    EXPECT_FALSE(name);
+
+    // A device whose class cannot be created, an unknown name and a null
+    // name leave the object closed.
+    host::CheckCalls(p, {
+        {"open unknown", [](Plugin& q) { return q.Open(L"Nobody"); }, Itf(504), kBadDevice},
+        {"open other case", [](Plugin& q) { return q.Open(L"twin"); }, Itf(504), kBadDevice},
+        {"open null", [](Plugin& q) { return q.dev->OpenDevice(nullptr); }, Itf(503), kNullPointer},
+        {"caps closed", [](Plugin& q) { long c; return q.dev->get_DeviceCaps(&c); }, Itf(506), kNotOpen},
+    });
+    EXPECT_EQ(CapSimLiveFilters(), 0);
+
+    // The first twin ("a-twin", one format) is the one bound.
+    ASSERT_EQ(p.Open(L"Twin"), S_OK);
+    EXPECT_EQ(MediaTypeCount(p), 1);
+    EXPECT_EQ(p.Open(L"Twin"), Itf(505));
+    EXPECT_EQ(p.Text(), "A device is already open. Please close the open device.");
+    EXPECT_EQ(MediaTypeCount(p), 1);
+    long caps = 0;
+    EXPECT_EQ(p.dev->get_DeviceCaps(&caps), S_OK);
+    EXPECT_EQ(caps, DEVCAP_IMAGE_SOURCE);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    EXPECT_EQ(p.dev->CloseDevice(), Itf(506));
+}
+
+TEST(DswDevices, ClosedAndFixedAnswers)
+{
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    host::CheckCalls(p, {
+        {"family", [](Plugin& q) {
+             Bstr n;
+             HRESULT hr = q.dev->get_FamilyName(n.Put());
+             return hr == S_OK && host::Narrow(n) == "Windows Video Capture Sources" ? S_OK : E_FAIL;
+         }, S_OK, kSucceeded},
+        {"family null", [](Plugin& q) { return q.dev->get_FamilyName(nullptr); }, Itf(503), kNullPointer},
+        {"count null", [](Plugin& q) { return q.dev->get_DeviceCount(nullptr); }, Itf(503), kNullPointer},
+        {"fixed source closed", [](Plugin& q) { long s = 5; HRESULT hr = q.src->get_FixedSource(&s); return s == 0 ? hr : E_FAIL; },
+         S_OK, kSucceeded},
+        {"reserved4", [](Plugin& q) { long x = 7; return q.err->Reserved4(&x); }, S_OK, kSucceeded},
+        {"reserved5 null", [](Plugin& q) { return q.err->Reserved5(nullptr); }, Itf(503), kNullPointer},
+        {"source caps closed", [](Plugin& q) { long c; return q.src->get_SourceCaps(&c); }, Itf(506), kNotOpen},
+        {"image type null first", [](Plugin& q) { return q.src->get_ImageType(nullptr); }, Itf(503), kNullPointer},
+        {"streaming closed", [](Plugin& q) { return q.src->StartStreaming(); }, Itf(530),
+         "The color space of the source stream is not supported. Please select an 8-bit monochrome or 24-bit RGB format."},
+        {"stop streaming closed", [](Plugin& q) { return q.src->StopStreaming(); }, Itf(517),
+         "There are not enought resources to perform the requested operation."},
+        {"frame width", [](Plugin& q) { return q.src->get_FrameWidth(nullptr); }, E_NOTIMPL,
+         "The invoked method is not supported."},
+        {"set property", [](Plugin& q) { return q.src->SetProperty(1, 2); }, E_NOTIMPL,
+         "The invoked method is not supported."},
+    });
+    EXPECT_EQ(p.Text(), kSucceeded);
+
+    Plugin::CreateOpen(p, L"KV Test Camera");
+    long value = 0;
+    EXPECT_EQ(p.src->get_SourceCaps(&value), S_OK);
+    EXPECT_EQ(value, 0x2E5);
+    EXPECT_EQ(p.src->get_AcquireModes(&value), S_OK);
+    EXPECT_EQ(value, ACQMODE_STREAMING);
+    EXPECT_EQ(p.src->get_SourceCount(&value), S_OK);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(p.src->get_Timeout(&value), S_OK);
+    EXPECT_EQ(value, 10);
+    // put_Source takes any index; the current one answers without a new text.
+    EXPECT_EQ(p.src->put_Source(7), S_OK);
+    EXPECT_EQ(p.src->get_Source(&value), S_OK);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(p.src->put_Source(-1), S_OK);
+    EXPECT_EQ(p.dev->get_DeviceCaps(nullptr), Itf(503));
+    EXPECT_EQ(p.src->put_Source(-1), S_OK);
+    EXPECT_EQ(p.Text(), kNullPointer);
+    Bstr text;
+    EXPECT_EQ(p.src->get_SettingsFileExtension(text.Put()), S_OK);
+    EXPECT_EQ(host::Narrow(text), "dsw");
+    EXPECT_EQ(p.src->get_SettingsFileDescription(text.Put()), S_OK);
+    EXPECT_EQ(host::Narrow(text), "Video for Windows Plugin Settings");
+}
+
+TEST(DswDevices, GraphChainedThroughTheDeviceAndGoneAfterClose)
+{
+    host::Watchdog dog(60000, "graph");
+    Plugin p;
+    Plugin::CreateOpen(p, L"KV Test Camera");
+    EXPECT_EQ(CapSimLiveFilters(), 1);
+    IFilterGraph* graph = CapSimJoinedGraph();
+    ASSERT_NE(graph, nullptr);
+    const GraphView view = ViewGraph(graph);
+    graph->Release();
+    EXPECT_EQ(view.names, (std::vector<std::string>{"Capture Filter", "NULL Renderer", "Sample Grabber"}));
+    EXPECT_TRUE(view.chained);
+
+    // Streaming runs the graph; close stops it and takes it apart.
+    ASSERT_EQ(p.src->StartStreaming(), S_OK) << p.Text();
+    EXPECT_EQ(GraphState(), State_Running);
+    EXPECT_EQ(CapSimDeliver(2), 2);
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    EXPECT_EQ(CapSimJoinedGraph(), nullptr);
+    EXPECT_EQ(CapSimLiveFilters(), 0);
+    EXPECT_EQ(CapSimDeliver(1), 0);
+
+    // Opened again, a new graph is built.
+    ASSERT_EQ(p.Open(L"KV Test Camera"), S_OK);
+    graph = CapSimJoinedGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(ViewGraph(graph).chained);
+    graph->Release();
+}
+
+TEST(DswDevices, FailedOpensLeaveNothing)
+{
+    host::Watchdog dog(60000, "failed opens");
+    DeviceSet devices({
+        {L"a-loose", L"Loose", L"standard", CAPSIM_NO_CONNECT},
+        {L"b-many", L"Many", L"hundredone", 0},
+        {L"c-ghost", L"Ghost", L"one", CAPSIM_UNREGISTERED},
+        {L"d-cam", L"Cam", L"one", 0},
+    });
+    struct Case {
+        const wchar_t* name;
+        HRESULT hr;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The capture pin connects to nothing: the graph cannot be built.
+        {L"Loose", Itf(520), "The capture graph could not be initialized."},
+        // 101 capabilities are more than the format list takes.
+        {L"Many", Itf(524), "The media type manager initialization failed."},
+        // The instance names a class that is not registered.
+        {L"Ghost", Itf(504), kBadDevice},
+    };
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host::Narrow(c.name));
+        EXPECT_EQ(p.Open(c.name), c.hr);
+        EXPECT_EQ(p.Text(), c.text);
+        // No filter is left, the object stays closed and opens afresh.
+        EXPECT_EQ(CapSimLiveFilters(), 0);
+        long count = 0;
+        EXPECT_EQ(p.src->get_MediaTypeCount(&count), Itf(506));
+    }
+    ASSERT_EQ(p.Open(L"Cam"), S_OK);
+    long count = 0;
+    EXPECT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(DswDevices, ReleaseWhileLiveLeavesNoFilterThreadOrObject)
+{
+    host::Watchdog dog(60000, "release while live");
+    TestWindow window(64, 48);
+    CapSimReset();
+    CapSimSetFreeRun(TRUE, 2);
+    std::set<DWORD> started;
+    {
+        Plugin p;
+        Plugin::CreateOpen(p, L"KV Test Camera");
+        EXPECT_EQ(p.src->StartStreaming(), S_OK);
+        const std::set<DWORD> before = ProcessThreads();
+        ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+        for (DWORD id : ProcessThreads())
+            if (!before.count(id)) started.insert(id);
+        EXPECT_EQ(CapSimStreamingThreads(), 1);
+        EXPECT_EQ(PluginCanUnload(), S_FALSE);
+        // Released without CloseDevice or StopLiveVideo.
+    }
+    EXPECT_EQ(CapSimLiveFilters(), 0);
+    EXPECT_EQ(CapSimStreamingThreads(), 0);
+    EXPECT_EQ(PluginCanUnload(), S_OK);
+    // The display thread started by live video has ended.
+    EXPECT_FALSE(started.empty());
+    for (DWORD id : started) EXPECT_FALSE(ThreadAlive(id)) << "thread " << id;
+    CapSimReset();
+}
