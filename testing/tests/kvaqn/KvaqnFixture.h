@@ -3,6 +3,8 @@
 // and call log, and the ids and texts of the plug-in's status table.
 #pragma once
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include "ComEnvironment.h"
@@ -56,6 +58,18 @@ const char kNeed8Text[] =
     "The current digital camera settings require a 8-bit grayscale output image. Please change the image type.";
 const char kBadDeviceIndexText[] = "Internal error: DIT_GetDeviceIndex(): Unrecognized device index.";
 const char kBadImageIndexText[] = "Internal error: DIT_GetImageIndex(): Unrecognized image index.";
+
+// A read past a frame hits the no-access page after it: the test program
+// then ends at once with a message instead of waiting for a debugger.
+inline LONG WINAPI ReportCrash(EXCEPTION_POINTERS* e)
+{
+    fprintf(stderr, "CRASH: exception 0x%08lx at %p\n", e->ExceptionRecord->ExceptionCode,
+            e->ExceptionRecord->ExceptionAddress);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 98);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+inline const LPTOP_LEVEL_EXCEPTION_FILTER previousCrashFilter = SetUnhandledExceptionFilter(ReportCrash);
 
 // Vtable slots of the control, for failure injection.
 enum Slot {
@@ -130,6 +144,7 @@ class KvaqnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        watchdog = std::make_unique<host::Watchdog>(60000, "a KVAQN test");
         KvqSimReset();
         ASSERT_EQ(p.Create(), S_OK);
         KvqSimClearLog();
@@ -141,6 +156,7 @@ protected:
         EXPECT_EQ(KvqSimObjects(), 0) << "control object leaked";
         EXPECT_TRUE(host::HeapsValid());
         KvqSimReset();
+        watchdog.reset();
     }
     // Adds board name of deviceType and opens it; the log is cleared after.
     void OpenBoard(const char* name, const KvqBoardProfile& profile)
@@ -150,6 +166,7 @@ protected:
         KvqSimClearLog();
     }
 
+    std::unique_ptr<host::Watchdog> watchdog;
     Plugin p;
 };
 

@@ -89,6 +89,7 @@ class KvaqnRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        watchdog = std::make_unique<host::Watchdog>(60000, "a KVAQN registry test");
         RemoveTestServices();
         KvqSimReset();
     }
@@ -96,7 +97,9 @@ protected:
     {
         RemoveTestServices();
         KvqSimReset();
+        watchdog.reset();
     }
+    std::unique_ptr<host::Watchdog> watchdog;
 };
 
 struct ScanCase {
