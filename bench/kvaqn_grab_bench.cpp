@@ -8,6 +8,7 @@
 #include "Plexane.h"
 #include "PlexaneConst.h"
 #include "ComPtr.h"
+#include "BenchSupport.h"
 #include "Bstr.h"
 #include "RowCopy.h"
 #include "KvqSim.h"
@@ -17,14 +18,6 @@ namespace {
 const CLSID CLSID_Kvaqn = {0x782C823D, 0xF9B7, 0x11D3, {0x8A, 0xDA, 0x00, 0xA0, 0xC9, 0xA5, 0x80, 0xD6}};
 const int kSize = 1024;
 const int kGrabs = 200;
-
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 struct Case {
     const char* name;
@@ -37,16 +30,10 @@ struct Case {
 // Seconds per grab through the plug-in; 0 when a call fails.
 double GrabSeconds(HMODULE dll, const Case& c)
 {
-    typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
-    GetClassObject get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
     ComPtr<IDevicePlugin> dev;
     ComPtr<IImageSource> src;
-    if (!get || FAILED(get(CLSID_Kvaqn, IID_IClassFactory, factory.PutVoid()))) return 0;
-    if (FAILED(factory->CreateInstance(nullptr, IID_IDevicePlugin, dev.PutVoid())) ||
-        FAILED(dev.As(IID_IImageSource, src)) || FAILED(dev->Initialize(0)) ||
-        FAILED(dev->OpenDevice(Bstr(L"KV-bench").Get())) || FAILED(src->put_ImageType(c.imageType)))
+    if (FAILED(CreateFromDll(dll, CLSID_Kvaqn, dev)) || FAILED(dev.As(IID_IImageSource, src)) ||
+        FAILED(dev->Initialize(0)) || FAILED(dev->OpenDevice(Bstr(L"KV-bench").Get())) || FAILED(src->put_ImageType(c.imageType)))
         return 0;
     std::vector<uint8_t> buffer(static_cast<size_t>(kSize) * kSize * c.outBpp);
     SYSTEMTIME st;

@@ -124,10 +124,7 @@ STDMETHODIMP CKvaqnPluginImpl::Uninitialize(long)
 STDMETHODIMP CKvaqnPluginImpl::get_FamilyName(BSTR* name)
 {
     if (!name) return Finish(m_ids.nullPointer);
-    BSTR out = SysAllocString(kFamilyName);
-    if (!out) return Finish(m_ids.noMemory);
-    *name = out;
-    return Succeeded();
+    return HandOutText(name, kFamilyName);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::get_DeviceCount(long* count)
@@ -328,40 +325,40 @@ STDMETHODIMP CKvaqnPluginImpl::CloseDevice()
 
 STDMETHODIMP CKvaqnPluginImpl::get_DeviceCaps(long* caps)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
-    if (!caps) return Finish(m_ids.nullPointer);
-    *caps = m_deviceCaps;
-    return Succeeded();
+    return Answer(false, 0, caps, [&] { return m_deviceCaps; });
 }
 
 // ---------------------------------------------------------------- IImageSource
 
 STDMETHODIMP CKvaqnPluginImpl::get_SourceCaps(long* caps)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
-    if (!caps) return Finish(m_ids.nullPointer);
-    *caps = m_sourceCaps;
-    return Succeeded();
+    return Answer(false, 0, caps, [&] { return m_sourceCaps; });
 }
 
-// Methods guarded by control, pointer, open: copies one value out.
-#define KVAQN_GET_VALUE(out, value)                          \
-    do {                                                     \
-        HRESULT hr_ = NeedControl();                         \
-        if (FAILED(hr_)) return hr_;                         \
-        if (!(out)) return Finish(m_ids.nullPointer);        \
-        if (FAILED(hr_ = NeedOpen())) return hr_;            \
-        *(out) = (value);                                    \
-        return Succeeded();                                  \
-    } while (0)
+STDMETHODIMP CKvaqnPluginImpl::get_ImageType(long* type)
+{
+    return Answer(true, 0, type, [&] { return m_current->values.imageType; });
+}
 
-STDMETHODIMP CKvaqnPluginImpl::get_ImageType(long* type) { KVAQN_GET_VALUE(type, m_current->values.imageType); }
-STDMETHODIMP CKvaqnPluginImpl::get_SourceCount(long* count) { KVAQN_GET_VALUE(count, m_sourceCount); }
-STDMETHODIMP CKvaqnPluginImpl::get_Source(long* index) { KVAQN_GET_VALUE(index, m_currentSource); }
-STDMETHODIMP CKvaqnPluginImpl::get_FrameWidth(long* width) { KVAQN_GET_VALUE(width, m_current->values.width); }
-STDMETHODIMP CKvaqnPluginImpl::get_FrameHeight(long* height) { KVAQN_GET_VALUE(height, m_current->values.height); }
+STDMETHODIMP CKvaqnPluginImpl::get_SourceCount(long* count)
+{
+    return Answer(true, 0, count, [&] { return m_sourceCount; });
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_Source(long* index)
+{
+    return Answer(true, 0, index, [&] { return m_currentSource; });
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_FrameWidth(long* width)
+{
+    return Answer(true, 0, width, [&] { return m_current->values.width; });
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_FrameHeight(long* height)
+{
+    return Answer(true, 0, height, [&] { return m_current->values.height; });
+}
 
 STDMETHODIMP CKvaqnPluginImpl::put_ImageType(long type)
 {
@@ -374,12 +371,7 @@ STDMETHODIMP CKvaqnPluginImpl::put_ImageType(long type)
 
 STDMETHODIMP CKvaqnPluginImpl::GetImageTypes(IMAGE_TYPE_INFO* info)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
-    if (!info) return Finish(m_ids.nullPointer);
-    info->SupportedTypes = m_supportedTypes;
-    info->DefaultType = m_defaultType;
-    return Succeeded();
+    return Answer(false, 0, info, [&] { return IMAGE_TYPE_INFO{m_supportedTypes, m_defaultType}; });
 }
 
 STDMETHODIMP CKvaqnPluginImpl::put_Source(long index)
@@ -395,40 +387,32 @@ STDMETHODIMP CKvaqnPluginImpl::put_Source(long index)
     return Succeeded();
 }
 
-HRESULT CKvaqnPluginImpl::CheckFrameValue(long value, long minimum, long maximum, long increment)
+HRESULT CKvaqnPluginImpl::PutFrameSize(long value, long minimum, long maximum, long increment,
+                                       long FRAME_VALUES::*field)
 {
+    HRESULT hr = NeedControlAndOpen();
+    if (FAILED(hr)) return hr;
     if (value < minimum || value > maximum) return Finish(m_ids.outOfRange);
     if (increment != 0 && value % increment != 0) return Finish(m_ids.badGranularity);
-    return S_OK;
+    m_current->values.*field = value;
+    return Succeeded();
 }
 
 STDMETHODIMP CKvaqnPluginImpl::put_FrameWidth(long width)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
     const FRAME_LIMITS& f = m_frameLimits;
-    if (FAILED(hr = CheckFrameValue(width, f.WidthMin, f.WidthMax, f.WidthInc))) return hr;
-    m_current->values.width = width;
-    return Succeeded();
+    return PutFrameSize(width, f.WidthMin, f.WidthMax, f.WidthInc, &FRAME_VALUES::width);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::put_FrameHeight(long height)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
     const FRAME_LIMITS& f = m_frameLimits;
-    if (FAILED(hr = CheckFrameValue(height, f.HeightMin, f.HeightMax, f.HeightInc))) return hr;
-    m_current->values.height = height;
-    return Succeeded();
+    return PutFrameSize(height, f.HeightMin, f.HeightMax, f.HeightInc, &FRAME_VALUES::height);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::GetFrameLimits(FRAME_LIMITS* limits)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr)) return hr;
-    if (!limits) return Finish(m_ids.nullPointer);
-    *limits = m_frameLimits;
-    return Succeeded();
+    return Answer(false, 0, limits, [&] { return m_frameLimits; });
 }
 
 STDMETHODIMP CKvaqnPluginImpl::get_Timeout(long* value)
@@ -451,17 +435,6 @@ STDMETHODIMP CKvaqnPluginImpl::put_Timeout(long value)
     return Succeeded();
 }
 
-// Scale getters: control, pointer, open, scaling.
-#define KVAQN_GET_SCALED(out, value)                                                    \
-    do {                                                                                \
-        HRESULT hr_ = NeedControl();                                                    \
-        if (FAILED(hr_)) return hr_;                                                    \
-        if (!(out)) return Finish(m_ids.nullPointer);                                   \
-        if (FAILED(hr_ = NeedOpen()) || FAILED(hr_ = NeedCaps(SRCCAP_SCALING))) return hr_; \
-        *(out) = (value);                                                               \
-        return Succeeded();                                                             \
-    } while (0)
-
 namespace {
 // Size after scaling by percent (integer division), kept within a long.
 long Scaled(long size, long percent)
@@ -471,47 +444,53 @@ long Scaled(long size, long percent)
 }
 }  // namespace
 
-STDMETHODIMP CKvaqnPluginImpl::get_HScale(long* percent) { KVAQN_GET_SCALED(percent, m_current->values.hScale); }
-STDMETHODIMP CKvaqnPluginImpl::get_VScale(long* percent) { KVAQN_GET_SCALED(percent, m_current->values.vScale); }
-STDMETHODIMP CKvaqnPluginImpl::get_OutputWidth(long* width)
+STDMETHODIMP CKvaqnPluginImpl::get_HScale(long* percent)
 {
-    KVAQN_GET_SCALED(width, Scaled(m_current->values.width, m_current->values.hScale) & ~3L);
-}
-STDMETHODIMP CKvaqnPluginImpl::get_OutputHeight(long* height)
-{
-    KVAQN_GET_SCALED(height, Scaled(m_current->values.height, m_current->values.vScale));
+    return Answer(true, SRCCAP_SCALING, percent, [&] { return m_current->values.hScale; });
 }
 
-HRESULT CKvaqnPluginImpl::PutScale(long percent, long increment, long size, long sizeMinimum, long* scale)
+STDMETHODIMP CKvaqnPluginImpl::get_VScale(long* percent)
+{
+    return Answer(true, SRCCAP_SCALING, percent, [&] { return m_current->values.vScale; });
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_OutputWidth(long* width)
+{
+    return Answer(true, SRCCAP_SCALING, width,
+                  [&] { return Scaled(m_current->values.width, m_current->values.hScale) & ~3L; });
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_OutputHeight(long* height)
+{
+    return Answer(true, SRCCAP_SCALING, height,
+                  [&] { return Scaled(m_current->values.height, m_current->values.vScale); });
+}
+
+HRESULT CKvaqnPluginImpl::PutScale(long percent, long increment, long FRAME_VALUES::*size, long sizeMinimum,
+                                   long FRAME_VALUES::*scale)
 {
     HRESULT hr = NeedControlAndOpen();
     if (FAILED(hr) || FAILED(hr = NeedCaps(SRCCAP_SCALING))) return hr;
     if (increment != 0 && percent % increment != 0) return Finish(m_ids.badGranularity);
     // A scale that would take the frame below its minimum size changes nothing.
-    if (Scaled(size, percent) < sizeMinimum) return Finish(m_ids.outOfRange);
-    *scale = percent;
+    if (Scaled(m_current->values.*size, percent) < sizeMinimum) return Finish(m_ids.outOfRange);
+    m_current->values.*scale = percent;
     return Succeeded();
 }
 
 STDMETHODIMP CKvaqnPluginImpl::put_HScale(long percent)
 {
-    if (!m_control || !m_open) return NeedControlAndOpen();
-    return PutScale(percent, m_scaleLimits.HScaleInc, m_current->values.width, m_frameLimits.WidthMin,
-                    &m_current->values.hScale);
+    return PutScale(percent, m_scaleLimits.HScaleInc, &FRAME_VALUES::width, m_frameLimits.WidthMin,
+                    &FRAME_VALUES::hScale);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::put_VScale(long percent)
 {
-    if (!m_control || !m_open) return NeedControlAndOpen();
-    return PutScale(percent, m_scaleLimits.VScaleInc, m_current->values.height, m_frameLimits.HeightMin,
-                    &m_current->values.vScale);
+    return PutScale(percent, m_scaleLimits.VScaleInc, &FRAME_VALUES::height, m_frameLimits.HeightMin,
+                    &FRAME_VALUES::vScale);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::GetScaleLimits(SCALE_LIMITS* limits)
 {
-    HRESULT hr = NeedControlAndOpen();
-    if (FAILED(hr) || FAILED(hr = NeedCaps(SRCCAP_SCALING))) return hr;
-    if (!limits) return Finish(m_ids.nullPointer);
-    *limits = m_scaleLimits;
-    return Succeeded();
+    return Answer(false, SRCCAP_SCALING, limits, [&] { return m_scaleLimits; });
 }

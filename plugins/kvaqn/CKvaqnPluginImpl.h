@@ -103,6 +103,21 @@ private:
     HRESULT NeedOpen();
     HRESULT NeedControlAndOpen();
     HRESULT NeedCaps(long bit);
+    // Copies value() out through out after the guards: control, then the
+    // pointer when pointerFirst, open, the source capability bit needCaps
+    // (none when 0), then the pointer otherwise.
+    template <class T, class F>
+    HRESULT Answer(bool pointerFirst, long needCaps, T* out, F value)
+    {
+        HRESULT hr = NeedControl();
+        if (FAILED(hr)) return hr;
+        if (pointerFirst && !out) return Finish(m_ids.nullPointer);
+        if (FAILED(hr = NeedOpen())) return hr;
+        if (needCaps && FAILED(hr = NeedCaps(needCaps))) return hr;
+        if (!out) return Finish(m_ids.nullPointer);
+        *out = value();
+        return Succeeded();
+    }
     // The control's last error text kept unchanged, with the control's result.
     HRESULT ControlFailure();
     // Reads the frame and scale limits of the board just opened.
@@ -114,10 +129,11 @@ private:
     // result and text stay, the board is closed again.
     HRESULT FailOpen(HRESULT hr);
     void FreeRecords();
-    // Checks a frame size against one dimension's limits (minimum, maximum,
-    // increment); S_OK or the result with its text set.
-    HRESULT CheckFrameValue(long value, long minimum, long maximum, long increment);
-    HRESULT PutScale(long percent, long increment, long size, long sizeMinimum, long* scale);
+    // Stores a frame size after checking it against one dimension's limits
+    // (minimum, maximum, increment).
+    HRESULT PutFrameSize(long value, long minimum, long maximum, long increment, long FRAME_VALUES::*field);
+    HRESULT PutScale(long percent, long increment, long FRAME_VALUES::*size, long sizeMinimum,
+                     long FRAME_VALUES::*scale);
 
     CDeviceNameList m_deviceNames;
     ComPtr<IKvaqnControl> m_control;

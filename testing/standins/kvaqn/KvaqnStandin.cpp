@@ -294,10 +294,7 @@ public:
     STDMETHODIMP GetTimeout(long* ms) override { return Get(20, "GetTimeout", ms, [](Board& b) { return b.timeout; }); }
     STDMETHODIMP SetTimeout(long ms) override
     {
-        Log("SetTimeout %ld", ms);
-        HRESULT hr = Enter(21);
-        if (SUCCEEDED(hr)) S().open->timeout = ms;
-        return hr;
+        return Put(21, "SetTimeout", ms, [](Board& b, long v) { b.timeout = v; });
     }
     STDMETHODIMP GetDeviceType(long* type) override
     {
@@ -468,10 +465,7 @@ public:
     }
     STDMETHODIMP WriteOutputLines(long value) override
     {
-        Log("WriteOutputLines %ld", value);
-        HRESULT hr = Enter(133);
-        if (SUCCEEDED(hr)) S().open->outputs = value;
-        return hr;
+        return Put(133, "WriteOutputLines", value, [](Board& b, long v) { b.outputs = v; });
     }
     STDMETHODIMP IsFeatureSupported(long id, VARIANT_BOOL* supported) override
     {
@@ -494,10 +488,7 @@ public:
     }
     STDMETHODIMP SetCameraDepth(long depth) override
     {
-        Log("SetCameraDepth %ld", depth);
-        HRESULT hr = Enter(189);
-        if (SUCCEEDED(hr)) S().open->profile.cameraDepth = depth;
-        return hr;
+        return Put(189, "SetCameraDepth", depth, [](Board& b, long v) { b.profile.cameraDepth = v; });
     }
     STDMETHODIMP GetDioConfig(long* config) override
     {
@@ -505,10 +496,7 @@ public:
     }
     STDMETHODIMP SetDioConfig(long config) override
     {
-        Log("SetDioConfig %ld", config);
-        HRESULT hr = Enter(216);
-        if (SUCCEEDED(hr)) S().open->dioConfig = config;
-        return hr;
+        return Put(216, "SetDioConfig", config, [](Board& b, long v) { b.dioConfig = v; });
     }
     STDMETHODIMP GetScaleLimit(long which, long* h, long* v) override
     {
@@ -574,6 +562,14 @@ private:
         if (!out) return E_POINTER;
         *out = value(*S().open);
         return S_OK;
+    }
+    template <class F>
+    HRESULT Put(int slot, const char* name, long value, F store)
+    {
+        Log("%s %ld", name, value);
+        HRESULT hr = Enter(slot);
+        if (SUCCEEDED(hr)) store(*S().open, value);
+        return hr;
     }
     HRESULT Placeholder(int slot)
     {

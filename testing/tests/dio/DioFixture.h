@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "CallLog.h"
 #include "ComEnvironment.h"
 #include "PluginHost.h"
 #include "QnSim.h"
@@ -33,20 +34,7 @@ const char kTimedOutText[] = "The read operation timed out.";
 // The stand-in's call log as lines; clears it.
 inline std::vector<std::string> TakeLog()
 {
-    int n = QnSimLog(nullptr, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    QnSimLog(&text[0], n + 1);
-    text.resize(static_cast<size_t>(n));
-    QnSimClearLog();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
+    return host::TakeCallLog(QnSimLog, QnSimClearLog);
 }
 
 inline double NowMs()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "CallLog.h"
 #include "ComEnvironment.h"
 #include "HeapCheck.h"
 #include "PluginHost.h"
@@ -85,20 +86,7 @@ using Lines = std::vector<std::string>;
 // The stand-in's call log as lines; clears it.
 inline Lines TakeLog()
 {
-    int n = KvqSimLog(nullptr, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    KvqSimLog(&text[0], n + 1);
-    text.resize(static_cast<size_t>(n));
-    KvqSimClearLog();
-    Lines lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
+    return host::TakeCallLog(KvqSimLog, KvqSimClearLog);
 }
 
 inline KvqBoardProfile Profile(long deviceType)

@@ -11,14 +11,6 @@ using namespace kvaqn;
 
 namespace {
 
-std::string RegDefault(const char* key)
-{
-    char value[512] = {};
-    LONG size = sizeof(value);
-    if (RegQueryValueA(HKEY_CLASSES_ROOT, key, value, &size) != ERROR_SUCCESS) return "<missing>";
-    return value;
-}
-
 int Count(const Lines& lines, const std::string& prefix)
 {
     int n = 0;
@@ -34,11 +26,11 @@ TEST(KvaqnRegistration, ClassIsRegisteredInTheCategoryWithItsTypeLibrary)
     for (const CLSID& c : host::PluginClasses()) found = found || IsEqualCLSID(c, CLSID_Kvaqn);
     EXPECT_TRUE(found);
     const std::string key = "CLSID\\{782C823D-F9B7-11D3-8ADA-00A0C9A580D6}";
-    EXPECT_EQ(RegDefault(key.c_str()), "KVAQN Imagora Plugin");
-    EXPECT_EQ(RegDefault("KvaqnPlugin.KvaqnPluginImpl.1"), "KVAQN Imagora Plugin");
-    EXPECT_EQ(RegDefault("KvaqnPlugin.KvaqnPluginImpl\\CurVer"), "KvaqnPlugin.KvaqnPluginImpl.1");
+    EXPECT_EQ(host::RegValue(key), "KVAQN Imagora Plugin");
+    EXPECT_EQ(host::RegValue("KvaqnPlugin.KvaqnPluginImpl.1"), "KVAQN Imagora Plugin");
+    EXPECT_EQ(host::RegValue("KvaqnPlugin.KvaqnPluginImpl\\CurVer"), "KvaqnPlugin.KvaqnPluginImpl.1");
     EXPECT_EQ(host::RegValue(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_NE(RegDefault((key + "\\InprocServer32").c_str()).find("KvaqnPlugin.dll"), std::string::npos);
+    EXPECT_NE(host::RegValue(key + "\\InprocServer32").find("KvaqnPlugin.dll"), std::string::npos);
 
     ITypeLib* lib = nullptr;
     ASSERT_EQ(LoadRegTypeLib(LIBID_Kvaqn, 1, 0, 0, &lib), S_OK);
