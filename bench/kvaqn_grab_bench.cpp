@@ -28,12 +28,13 @@ struct Case {
 };
 
 // Seconds per grab through the plug-in; 0 when a call fails.
-double GrabSeconds(HMODULE dll, const Case& c)
+// The board stays open (dev) so that its last frame can be copied alone.
+double GrabSeconds(HMODULE dll, const Case& c, ComPtr<IDevicePlugin>& dev)
 {
-    ComPtr<IDevicePlugin> dev;
     ComPtr<IImageSource> src;
     if (FAILED(CreateFromDll(dll, CLSID_Kvaqn, dev)) || FAILED(dev.As(IID_IImageSource, src)) ||
-        FAILED(dev->Initialize(0)) || FAILED(dev->OpenDevice(Bstr(L"KV-bench").Get())) || FAILED(src->put_ImageType(c.imageType)))
+        FAILED(dev->Initialize(0)) || FAILED(dev->OpenDevice(Bstr(L"KV-bench").Get())) ||
+        FAILED(src->put_ImageType(c.imageType)))
         return 0;
     std::vector<uint8_t> buffer(static_cast<size_t>(kSize) * kSize * c.outBpp);
     SYSTEMTIME st;
@@ -42,15 +43,17 @@ double GrabSeconds(HMODULE dll, const Case& c)
     for (int i = 0; i < kGrabs; ++i)
         if (src->GrabFrame(buffer.data(), &st) != S_OK) return 0;
     const double seconds = (Now() - t0) / kGrabs;
-    dev->CloseDevice();
     return seconds;
 }
 
-double CopySeconds(const Case& c, const std::vector<uint8_t>& rows)
+// Seconds per copy of the control's last frame with the routine alone.
+double CopySeconds(const Case& c)
 {
+    const void* rows = KvqSimLastFrame();
+    if (!rows) return 0;
     std::vector<uint8_t> buffer(static_cast<size_t>(kSize) * kSize * c.outBpp);
     const double t0 = Now();
-    for (int i = 0; i < kGrabs; ++i) c.copy(buffer.data(), kSize, kSize, rows.data(), kSize * c.sourceBpp, kSize);
+    for (int i = 0; i < kGrabs; ++i) c.copy(buffer.data(), kSize, kSize, rows, kSize * c.sourceBpp, kSize);
     return (Now() - t0) / kGrabs;
 }
 
@@ -61,7 +64,8 @@ int main()
     CoInitialize(nullptr);
     HMODULE standin = GetModuleHandleA("KvaqnStandin.dll");
     typedef HRESULT(STDAPICALLTYPE * Register)();
-    Register reg = standin ? reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(standin, "DllRegisterServer")))
+    Register reg = standin ? reinterpret_cast<Register>(
+                                 reinterpret_cast<void*>(GetProcAddress(standin, "DllRegisterServer")))
                            : nullptr;
     HMODULE dll = LoadLibraryA("KvaqnPlugin.dll");
     if (!reg || reg() != S_OK || !dll) {
@@ -75,7 +79,6 @@ int main()
     board.width[1] = board.width[3] = kSize;
     board.width[2] = 4;
     board.height[1] = board.height[3] = kSize;
-    KvqSimAddBoard("KV-bench", &board);
 
     const Case cases[] = {
         {"GRAY8", IMAGE_TYPE_GRAY8, 1, 1, CopyRows8To8},
@@ -87,11 +90,17 @@ int main()
         std::vector<uint8_t> rows(static_cast<size_t>(kSize) * kSize * c.sourceBpp);
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + i / 4093);
         KvqSimSetPicture(rows.data(), kSize, kSize, c.sourceBpp);
+        // A camera whose depth suits the gray type, so every grab goes through.
+        board.cameraDepth = c.imageType == IMAGE_TYPE_GRAY16 ? 12 : KVQSIM_DEPTH_8BIT;
+        KvqSimAddBoard("KV-bench", &board);
         double grab = 0, copy = 0;
         // Best of three rounds of each.
         for (int round = 0; round < 3; ++round) {
-            const double g = GrabSeconds(dll, c);
-            const double r = CopySeconds(c, rows);
+            ComPtr<IDevicePlugin> dev;
+            const double g = GrabSeconds(dll, c, dev);
+            const double r = CopySeconds(c);
+            if (dev) dev->CloseDevice();
+            KvqSimClearLog();
             if (g <= 0) {
                 printf("%s: the grab failed\n", c.name);
                 status = 1;

@@ -855,4 +855,5 @@ KVQSIM_API int KvqSimBoardOpen() { return S().open ? 1 : 0; }
 KVQSIM_API HWND KvqSimLiveWindow() { return S().liveWindow; }
 KVQSIM_API long KvqSimLastStride() { return S().lastStride; }
 KVQSIM_API long KvqSimLastRows() { return S().lastRows; }
+KVQSIM_API const void* KvqSimLastFrame() { return S().frameData; }
 KVQSIM_API long KvqSimObjects() { return g_objects; }

@@ -72,5 +72,7 @@ KVQSIM_API HWND KvqSimLiveWindow();
 // read may touch.
 KVQSIM_API long KvqSimLastStride();
 KVQSIM_API long KvqSimLastRows();
+// First byte of the last acquired frame (null when none).
+KVQSIM_API const void* KvqSimLastFrame();
 // Control objects alive in the process.
 KVQSIM_API long KvqSimObjects();
