@@ -9,6 +9,7 @@
 #include <vector>
 #include "Plexane.h"
 #include "ComPtr.h"
+#include "BenchSupport.h"
 #include "Bstr.h"
 #include "MemoryStream.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 const CLSID CLSID_Kvavi = {0x548B5998, 0x8DCB, 0x11d5, {0x80, 0xEF, 0x00, 0xC0, 0x4F, 0xA0, 0x43, 0xFB}};
 const char kFile[] = "bench-media\\msvideo1-640x480.avi";
-
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // Decompresses every frame of the file's first video stream; frames a second.
 double GetFrameFps(int* frames)
@@ -53,14 +46,9 @@ double GetFrameFps(int* frames)
 
 double GrabFps(HMODULE dll, int frames)
 {
-    typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
-    GetClassObject get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
     ComPtr<IDevicePlugin> dev;
     ComPtr<IImageSource> src;
-    if (!get || FAILED(get(CLSID_Kvavi, IID_IClassFactory, factory.PutVoid()))) return 0;
-    if (FAILED(factory->CreateInstance(nullptr, IID_IDevicePlugin, dev.PutVoid()))) return 0;
+    if (FAILED(CreateFromDll(dll, CLSID_Kvavi, dev))) return 0;
     if (FAILED(dev.As(IID_IImageSource, src)) || FAILED(dev->OpenDevice(Bstr(L"AVI File").Get()))) return 0;
     std::vector<uint8_t> settings(364, 0);
     memcpy(settings.data(), "AVI File", 8);

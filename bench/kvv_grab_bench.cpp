@@ -7,6 +7,7 @@
 #include <vector>
 #include "Plexane.h"
 #include "ComPtr.h"
+#include "BenchSupport.h"
 #include "Bstr.h"
 #include "MemoryStream.h"
 #include "TestWindow.h"
@@ -47,14 +48,6 @@ bool WriteKvv(const char* path, int32_t width, int32_t height, int32_t count, in
     return ok;
 }
 
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
 struct Plugin {
     ComPtr<IDevicePlugin> dev;
     ComPtr<IImageSource> src;
@@ -62,12 +55,7 @@ struct Plugin {
 
 bool CreatePlugin(HMODULE dll, Plugin& p, const char* file, int loop)
 {
-    typedef HRESULT(STDAPICALLTYPE * GetClassObject)(REFCLSID, REFIID, void**);
-    GetClassObject get = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
-    if (!get || FAILED(get(CLSID_Kvkvv, IID_IClassFactory, factory.PutVoid()))) return false;
-    if (FAILED(factory->CreateInstance(nullptr, IID_IDevicePlugin, p.dev.PutVoid()))) return false;
+    if (FAILED(CreateFromDll(dll, CLSID_Kvkvv, p.dev))) return false;
     if (FAILED(p.dev.As(IID_IImageSource, p.src))) return false;
     p.dev->Initialize(0);
     if (FAILED(p.dev->OpenDevice(Bstr(L"KVV File").Get()))) return false;

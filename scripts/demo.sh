@@ -6,8 +6,9 @@ set -euo pipefail
 bash "$REPO/scripts/build.sh"
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'bash "$REPO/testing/demo/kvaqn-boards.sh" remove; wineserver -k >/dev/null 2>&1 || true' EXIT
 bash "$REPO/testing/register-plugins.sh" --deliverables "$TEST_BUILD/bin"
+bash "$REPO/testing/demo/kvaqn-boards.sh"
 out=$REPO/out/demo
 mkdir -p "$out"
 bash "$REPO/testing/demo/make-media.sh" "$out/media"

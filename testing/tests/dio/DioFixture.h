@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "CallLog.h"
 #include "ComEnvironment.h"
 #include "PluginHost.h"
-#include "LogLines.h"
 #include "QnSim.h"
 
 namespace dio {
@@ -34,12 +34,7 @@ const char kTimedOutText[] = "The read operation timed out.";
 // The stand-in's call log as lines; clears it.
 inline std::vector<std::string> TakeLog()
 {
-    int n = QnSimLog(nullptr, 0);
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    QnSimLog(&text[0], n + 1);
-    text.resize(static_cast<size_t>(n));
-    QnSimClearLog();
-    return host::SplitLines(text);
+    return host::TakeCallLog(QnSimLog, QnSimClearLog);
 }
 
 inline double NowMs()

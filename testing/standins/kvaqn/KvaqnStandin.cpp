@@ -1,0 +1,859 @@
+// Stand-in for the KVAQN frame-grabber control: one apartment-threaded COM
+// class with one vtable for IUnknown, IDispatch, IKvaqnControl and
+// IKvaqnControlDisp, property-notify connections and error info, over boards
+// that the tests describe (KvqSim.h). Frames are laid out bottom-up in
+// memory that ends at a no-access page.
+#define KVQSIM_BUILDING
+#include "KvqSim.h"
+#include <ocidl.h>
+#include <olectl.h>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+#include "KvaqnControl.h"
+
+namespace {
+
+// {A92DE365-EFE4-11D1-BF0C-0020AF152C2E}
+const CLSID CLSID_KvaqnControl = {0xA92DE365, 0xEFE4, 0x11D1, {0xBF, 0x0C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}};
+const char kClsidKey[] = "CLSID\\{A92DE365-EFE4-11D1-BF0C-0020AF152C2E}";
+
+HINSTANCE g_instance = nullptr;
+LONG g_locks = 0;
+LONG g_objects = 0;
+
+struct Failure {
+    int slot;
+    int skip;
+    std::string text;
+};
+
+struct Frame {
+    long width, height, hScale, vScale, frameType, format, input;
+};
+
+struct Board {
+    KvqBoardProfile profile;
+    long currentInput;
+    long timeout;
+    long inputs;
+    long outputs;
+    long dioConfig;
+    std::map<int, long> values;
+};
+
+struct State {
+    std::map<std::string, Board> boards;
+    std::vector<Failure> failures;
+    std::string log;
+    bool acceptAnyInput = false;
+    std::vector<unsigned char> picture;
+    long pictureWidth = 0, pictureHeight = 0, pictureBpp = 0;
+    long pictureVersion = 0;
+    Board* open = nullptr;
+    std::map<long, Frame> frames;
+    long nextFrameId = 1;
+    long activeFrame = -1;
+    HWND liveWindow = nullptr;
+    // The last acquired frame: memory ending at a no-access page.
+    void* region = nullptr;
+    SIZE_T regionSize = 0;
+    unsigned char* frameData = nullptr;
+    long lastFrameId = -1;
+    long lastVersion = -1;
+    long lastStride = 0, lastRows = 0, lastBpp = 0;
+    std::string errorText;
+};
+
+KvqBoardProfile MakeProfile(long deviceType);
+
+// A process that sets nothing up (the demonstration) finds two boards.
+State MakeStartState()
+{
+    State s;
+    const char* names[] = {"KV4461-0", "KV447X-0"};
+    const long types[] = {42, 112};
+    for (int i = 0; i < 2; ++i) {
+        Board b{};
+        b.profile = MakeProfile(types[i]);
+        b.currentInput = 0;
+        s.boards[names[i]] = b;
+    }
+    return s;
+}
+
+State& S()
+{
+    static State s = MakeStartState();
+    return s;
+}
+
+void FreeRegion()
+{
+    State& s = S();
+    if (s.region) VirtualFree(s.region, 0, MEM_RELEASE);
+    s.region = nullptr;
+    s.regionSize = 0;
+    s.frameData = nullptr;
+    s.lastFrameId = -1;
+}
+
+void Log(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    S().log += line;
+    S().log += '\n';
+}
+
+// Bytes per pixel of a frame of format on the open board.
+long BytesPerPixel(const Board& b, long format)
+{
+    switch (format) {
+    case 0:
+        return b.profile.deviceType == 43 && b.profile.cameraDepth > 0 && b.profile.cameraDepth != KVQSIM_DEPTH_8BIT
+                   ? 2 : 1;
+    case 1: return 1;
+    case 3: return 4;
+    case 6: return 3;
+    default: return 0;
+    }
+}
+
+bool FormatFits(long deviceType, long format)
+{
+    switch (deviceType) {
+    case 42: case 46: case 32: case 43: return format == 0;
+    case 44: case 45: return format == 3;
+    case 112: case 32896: return format == 1 || format == 6;
+    default: return false;
+    }
+}
+
+class CKvaqnStandin;
+
+// The one connection point: IPropertyNotifySink sinks.
+class CNotifyPoint : public IConnectionPoint {
+public:
+    explicit CNotifyPoint(IConnectionPointContainer* owner) : m_owner(owner) {}
+    ~CNotifyPoint()
+    {
+        for (auto& s : m_sinks) s.second->Release();
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
+            *out = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return m_owner->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return m_owner->Release(); }
+    STDMETHODIMP GetConnectionInterface(IID* iid) override
+    {
+        if (!iid) return E_POINTER;
+        *iid = IID_IPropertyNotifySink;
+        return S_OK;
+    }
+    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = m_owner;
+        m_owner->AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override
+    {
+        if (!sink || !cookie) return E_POINTER;
+        IPropertyNotifySink* p = nullptr;
+        if (FAILED(sink->QueryInterface(IID_IPropertyNotifySink, reinterpret_cast<void**>(&p))))
+            return CONNECT_E_CANNOTCONNECT;
+        *cookie = ++m_nextCookie;
+        m_sinks[*cookie] = p;
+        return S_OK;
+    }
+    STDMETHODIMP Unadvise(DWORD cookie) override
+    {
+        auto it = m_sinks.find(cookie);
+        if (it == m_sinks.end()) return CONNECT_E_NOCONNECTION;
+        it->second->Release();
+        m_sinks.erase(it);
+        return S_OK;
+    }
+    STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+
+    void Changed(DISPID id)
+    {
+        for (auto& s : m_sinks) s.second->OnChanged(id);
+    }
+
+private:
+    IConnectionPointContainer* m_owner;
+    std::map<DWORD, IPropertyNotifySink*> m_sinks;
+    DWORD m_nextCookie = 0;
+};
+
+class CKvaqnStandin : public IKvaqnControlDisp, public IConnectionPointContainer, public ISupportErrorInfo {
+public:
+    CKvaqnStandin() : m_point(this) { InterlockedIncrement(&g_objects); InterlockedIncrement(&g_locks); }
+    virtual ~CKvaqnStandin() { InterlockedDecrement(&g_objects); InterlockedDecrement(&g_locks); }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IKvaqnControl) ||
+            IsEqualIID(iid, IID_IKvaqnControlDisp))
+            *out = static_cast<IKvaqnControlDisp*>(this);
+        else if (IsEqualIID(iid, IID_IConnectionPointContainer))
+            *out = static_cast<IConnectionPointContainer*>(this);
+        else if (IsEqualIID(iid, IID_ISupportErrorInfo))
+            *out = static_cast<ISupportErrorInfo*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_ref)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG r = static_cast<ULONG>(InterlockedDecrement(&m_ref));
+        if (r == 0) delete this;
+        return r;
+    }
+
+    // IDispatch: the stand-in names no members.
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override
+    {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+    // IConnectionPointContainer
+    STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+    STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IPropertyNotifySink)) return CONNECT_E_NOCONNECTION;
+        *out = &m_point;
+        m_point.AddRef();
+        return S_OK;
+    }
+
+    // ISupportErrorInfo
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override
+    {
+        return IsEqualIID(iid, IID_IKvaqnControl) || IsEqualIID(iid, IID_IKvaqnControlDisp) ? S_OK : S_FALSE;
+    }
+
+    // IKvaqnControl
+    STDMETHODIMP Open(BSTR name) override
+    {
+        char ansi[256] = {};
+        if (name) WideCharToMultiByte(CP_ACP, 0, name, -1, ansi, sizeof(ansi) - 1, nullptr, nullptr);
+        Log("Open %s", ansi);
+        HRESULT hr = Enter(14, false);
+        if (FAILED(hr)) return hr;
+        if (S().open) return Fail("A board is already open.");
+        auto it = S().boards.find(ansi);
+        if (it == S().boards.end()) return Fail("No board of that name is installed.");
+        S().open = &it->second;
+        S().open->currentInput = S().open->profile.currentInput;
+        return S_OK;
+    }
+    STDMETHODIMP Close() override
+    {
+        Log("Close");
+        HRESULT hr = Enter(15);
+        if (FAILED(hr)) return hr;
+        S().open = nullptr;
+        S().frames.clear();
+        S().activeFrame = -1;
+        S().liveWindow = nullptr;
+        FreeRegion();
+        return S_OK;
+    }
+    STDMETHODIMP GetTimeout(long* ms) override { return Get(20, "GetTimeout", ms, [](Board& b) { return b.timeout; }); }
+    STDMETHODIMP SetTimeout(long ms) override
+    {
+        return Put(21, "SetTimeout", ms, [](Board& b, long v) { b.timeout = v; });
+    }
+    STDMETHODIMP GetDeviceType(long* type) override
+    {
+        return Get(22, "GetDeviceType", type, [](Board& b) { return b.profile.deviceType; });
+    }
+    STDMETHODIMP GetErrorText(BSTR* text) override
+    {
+        Log("GetErrorText");
+        HRESULT hr = Enter(23, false);
+        if (FAILED(hr)) return hr;
+        if (!text) return E_POINTER;
+        int n = MultiByteToWideChar(CP_ACP, 0, S().errorText.c_str(), -1, nullptr, 0);
+        *text = SysAllocStringLen(nullptr, static_cast<UINT>(n > 0 ? n - 1 : 0));
+        if (*text && n > 1) MultiByteToWideChar(CP_ACP, 0, S().errorText.c_str(), -1, *text, n);
+        return S_OK;
+    }
+    STDMETHODIMP SetFrameFormat(long left, long top, long width, long height, long hScale, long vScale, long frameType,
+                                long format, long* frameId) override
+    {
+        Log("SetFrameFormat %ld %ld %ld %ld %ld %ld %ld %ld", left, top, width, height, hScale, vScale, frameType,
+            format);
+        HRESULT hr = Enter(24);
+        if (FAILED(hr)) return hr;
+        if (!frameId) return Fail("No frame id pointer.");
+        if (!FormatFits(S().open->profile.deviceType, format)) return Fail("The board does not support that format.");
+        if (width < 1 || height < 1 || hScale < 1 || vScale < 1) return Fail("Bad frame size.");
+        const long id = S().nextFrameId++;
+        S().frames[id] = Frame{width, height, hScale, vScale, frameType, format, S().open->currentInput};
+        *frameId = id;
+        return S_OK;
+    }
+    STDMETHODIMP ReleaseFrame(long id) override
+    {
+        Log("ReleaseFrame %ld", id);
+        HRESULT hr = Enter(25);
+        if (FAILED(hr)) return hr;
+        if (!S().frames.erase(id)) return Fail("Unknown frame id.");
+        if (S().activeFrame == id) S().activeFrame = -1;
+        if (S().lastFrameId == id) S().lastFrameId = -1;
+        return S_OK;
+    }
+    STDMETHODIMP ActivateFrame(long id) override
+    {
+        Log("ActivateFrame %ld", id);
+        HRESULT hr = Enter(30);
+        if (FAILED(hr)) return hr;
+        if (!S().frames.count(id)) return Fail("Unknown frame id.");
+        S().activeFrame = id;
+        return S_OK;
+    }
+    STDMETHODIMP GetBytesPerPixel(long* bytes) override
+    {
+        Log("GetBytesPerPixel");
+        HRESULT hr = Enter(34);
+        if (FAILED(hr)) return hr;
+        if (!bytes) return E_POINTER;
+        if (!S().frameData) return Fail("No frame acquired.");
+        *bytes = S().lastBpp;
+        return S_OK;
+    }
+    STDMETHODIMP GetNativeWidth(long* w) override
+    {
+        return Get(35, "GetNativeWidth", w, [](Board& b) { return b.profile.nativeWidth; });
+    }
+    STDMETHODIMP GetNativeHeight(long* h) override
+    {
+        return Get(36, "GetNativeHeight", h, [](Board& b) { return b.profile.nativeHeight; });
+    }
+    STDMETHODIMP GetFrameBuffer(ULONG_PTR* address) override
+    {
+        Log("GetFrameBuffer");
+        HRESULT hr = Enter(41);
+        if (FAILED(hr)) return hr;
+        if (!address) return E_POINTER;
+        if (!S().frameData) return Fail("No frame acquired.");
+        *address = reinterpret_cast<ULONG_PTR>(S().frameData);
+        return S_OK;
+    }
+    STDMETHODIMP QueryCapability(long id, long* buffer, long size) override
+    {
+        Log("QueryCapability %ld %ld", id, size);
+        HRESULT hr = Enter(42);
+        if (FAILED(hr)) return hr;
+        if (!buffer) return E_POINTER;
+        const KvqBoardProfile& p = S().open->profile;
+        const long* four = nullptr;
+        long one = 0;
+        switch (id) {
+        case 1: one = p.inputs; break;
+        case 32: one = p.frameTypes; break;
+        case 336: one = p.variableSize; break;
+        case 337: four = p.top; break;
+        case 338: four = p.left; break;
+        case 339: four = p.width; break;
+        case 340: four = p.height; break;
+        default: return Fail("Unknown capability.");
+        }
+        if (size != (four ? 16 : 4)) return Fail("Wrong capability buffer size.");
+        if (four) memcpy(buffer, four, 16);
+        else *buffer = one;
+        return S_OK;
+    }
+    STDMETHODIMP Acquire(long count, VARIANT frameId, long flags) override
+    {
+        Log("Acquire %ld %ld %ld", count, frameId.vt == VT_I4 ? frameId.lVal : -999L, flags);
+        HRESULT hr = Enter(44);
+        if (FAILED(hr)) return hr;
+        if (count != 1 || flags != 0 || frameId.vt != VT_I4) return Fail("Bad acquisition arguments.");
+        auto it = S().frames.find(frameId.lVal);
+        if (it == S().frames.end()) return Fail("Unknown frame id.");
+        return Lay(frameId.lVal, it->second);
+    }
+    STDMETHODIMP GetInput(long* input) override
+    {
+        return Get(109, "GetInput", input, [](Board& b) { return b.currentInput; });
+    }
+    STDMETHODIMP SelectInput(long input) override
+    {
+        Log("SelectInput %ld", input);
+        HRESULT hr = Enter(110);
+        if (FAILED(hr)) return hr;
+        if (!S().acceptAnyInput && (input < 0 || input >= S().open->profile.inputs)) return Fail("No such input.");
+        S().open->currentInput = input;
+        return S_OK;
+    }
+    STDMETHODIMP QueryFeatureFlag(long id, long* buffer, long size) override
+    {
+        Log("QueryFeatureFlag %ld %ld", id, size);
+        HRESULT hr = Enter(123);
+        if (FAILED(hr)) return hr;
+        if (!buffer) return E_POINTER;
+        if (id != 256 || size != 4) return Fail("Unknown feature flag.");
+        *buffer = S().open->profile.propertiesFlag;
+        return S_OK;
+    }
+    STDMETHODIMP StartPassthrough(ULONG_PTR window, long frameId, long mode) override
+    {
+        Log("StartPassthrough %ld %ld", frameId, mode);
+        HRESULT hr = Enter(124);
+        if (FAILED(hr)) return hr;
+        HWND w = reinterpret_cast<HWND>(window);
+        if (!IsWindow(w)) return Fail("Not a window.");
+        if (!S().frames.count(frameId)) return Fail("Unknown frame id.");
+        if (S().liveWindow) return Fail("Passthrough is running.");
+        S().liveWindow = w;
+        return S_OK;
+    }
+    STDMETHODIMP StopPassthrough() override
+    {
+        Log("StopPassthrough");
+        HRESULT hr = Enter(125);
+        if (FAILED(hr)) return hr;
+        if (!S().liveWindow) return Fail("Passthrough is not running.");
+        S().liveWindow = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP GetInputLineMask(long* mask) override
+    {
+        return Get(130, "GetInputLineMask", mask, [](Board& b) { return b.profile.inputLineMask; });
+    }
+    STDMETHODIMP GetOutputLineMask(long* mask) override
+    {
+        return Get(131, "GetOutputLineMask", mask, [](Board& b) { return b.profile.outputLineMask; });
+    }
+    STDMETHODIMP ReadInputLines(long* value) override
+    {
+        return Get(132, "ReadInputLines", value, [](Board& b) { return b.inputs; });
+    }
+    STDMETHODIMP WriteOutputLines(long value) override
+    {
+        return Put(133, "WriteOutputLines", value, [](Board& b, long v) { b.outputs = v; });
+    }
+    STDMETHODIMP IsFeatureSupported(long id, VARIANT_BOOL* supported) override
+    {
+        Log("IsFeatureSupported %ld", id);
+        HRESULT hr = Enter(149);
+        if (FAILED(hr)) return hr;
+        if (!supported) return E_POINTER;
+        *supported = id == 4 && S().open->profile.hardwareScaling ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP GetCameraDepth(long* depth) override
+    {
+        Log("GetCameraDepth");
+        HRESULT hr = Enter(188);
+        if (FAILED(hr)) return hr;
+        if (!depth) return E_POINTER;
+        if (S().open->profile.cameraDepth < 0) return Fail("The board has no digital camera.");
+        *depth = S().open->profile.cameraDepth;
+        return S_OK;
+    }
+    STDMETHODIMP SetCameraDepth(long depth) override
+    {
+        return Put(189, "SetCameraDepth", depth, [](Board& b, long v) { b.profile.cameraDepth = v; });
+    }
+    STDMETHODIMP GetDioConfig(long* config) override
+    {
+        return Get(215, "GetDioConfig", config, [](Board& b) { return b.dioConfig; });
+    }
+    STDMETHODIMP SetDioConfig(long config) override
+    {
+        return Put(216, "SetDioConfig", config, [](Board& b, long v) { b.dioConfig = v; });
+    }
+    STDMETHODIMP GetScaleLimit(long which, long* h, long* v) override
+    {
+        Log("GetScaleLimit %ld", which);
+        HRESULT hr = Enter(222);
+        if (FAILED(hr)) return hr;
+        if (!h || !v) return E_POINTER;
+        if (which < 0 || which > 3) return Fail("Unknown scale limit.");
+        const KvqBoardProfile& p = S().open->profile;
+        // The profile keeps minimum, maximum, increment, default; which is 0
+        // minimum, 1 maximum, 2 increment, 3 default.
+        *h = p.hScale[which];
+        *v = p.vScale[which];
+        return S_OK;
+    }
+
+#include "StandinSlots.inc"
+
+private:
+    // Every call but Open and GetErrorText needs an open board; an injected
+    // failure of the slot comes first.
+    HRESULT Enter(int slot, bool needOpen = true)
+    {
+        std::vector<Failure>& f = S().failures;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (f[i].slot != slot) continue;
+            if (f[i].skip > 0) {
+                --f[i].skip;
+                break;
+            }
+            std::string text = f[i].text;
+            f.erase(f.begin() + static_cast<long>(i));
+            return Fail(text.c_str());
+        }
+        if (needOpen && !S().open) return Fail("No board is open.");
+        return S_OK;
+    }
+    HRESULT Fail(const char* text)
+    {
+        S().errorText = text;
+        ICreateErrorInfo* create = nullptr;
+        if (SUCCEEDED(CreateErrorInfo(&create))) {
+            wchar_t wide[512] = {};
+            MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 511);
+            create->SetGUID(IID_IKvaqnControl);
+            create->SetDescription(wide);
+            create->SetSource(const_cast<wchar_t*>(L"KvaqnStandin"));
+            IErrorInfo* info = nullptr;
+            if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+                SetErrorInfo(0, info);
+                info->Release();
+            }
+            create->Release();
+        }
+        return E_FAIL;
+    }
+    template <class F>
+    HRESULT Get(int slot, const char* name, long* out, F value)
+    {
+        Log("%s", name);
+        HRESULT hr = Enter(slot);
+        if (FAILED(hr)) return hr;
+        if (!out) return E_POINTER;
+        *out = value(*S().open);
+        return S_OK;
+    }
+    template <class F>
+    HRESULT Put(int slot, const char* name, long value, F store)
+    {
+        Log("%s %ld", name, value);
+        HRESULT hr = Enter(slot);
+        if (SUCCEEDED(hr)) store(*S().open, value);
+        return hr;
+    }
+    HRESULT Placeholder(int slot)
+    {
+        Log("Reserved%d", slot);
+        return E_NOTIMPL;
+    }
+    template <class T>
+    HRESULT GetBoardValue(int slot, const char* name, T* out)
+    {
+        Log("%s", name);
+        HRESULT hr = Enter(slot);
+        if (FAILED(hr)) return hr;
+        if (!out) return E_POINTER;
+        *out = static_cast<T>(S().open->values[slot]);
+        return S_OK;
+    }
+    template <class T>
+    HRESULT SetBoardValue(int slot, const char* name, T value)
+    {
+        Log("%s %ld", name, static_cast<long>(value));
+        HRESULT hr = Enter(slot);
+        if (FAILED(hr)) return hr;
+        // The getter is the slot before the setter.
+        S().open->values[slot - 1] = static_cast<long>(value);
+        m_point.Changed(slot - 1);
+        return S_OK;
+    }
+    // Lays frame id out in memory: rows bottom-up with the stride of the
+    // board (the scaled width when its width increment is 4, else the
+    // unscaled width padded to 8 bytes), padding bytes 0xEE, ending right
+    // before a no-access page. An unchanged frame and picture are kept.
+    HRESULT Lay(long id, const Frame& f)
+    {
+        State& s = S();
+        const KvqBoardProfile& p = s.open->profile;
+        const long bpp = BytesPerPixel(*s.open, f.format);
+        const long outW = static_cast<long>((static_cast<long long>(f.width) * f.hScale / 100) & ~3LL);
+        const long outH = static_cast<long>(static_cast<long long>(f.height) * f.vScale / 100);
+        const long increment = p.variableSize ? p.width[2] : 4;
+        const long stride = increment == 4 ? outW * bpp : (f.width * bpp + 7) & ~7L;
+        if (outW < 1 || outH < 1) return Fail("The frame is empty.");
+        if (!s.picture.empty() && (s.pictureWidth != outW || s.pictureHeight != outH || s.pictureBpp != bpp))
+            return Fail("The picture does not fit the frame.");
+        if (s.frameData && s.lastFrameId == id && s.lastVersion == s.pictureVersion) return S_OK;
+
+        const SIZE_T bytes = static_cast<SIZE_T>(stride) * static_cast<SIZE_T>(outH);
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        const SIZE_T page = si.dwPageSize;
+        const SIZE_T data = (bytes + page - 1) / page * page;
+        FreeRegion();
+        s.region = VirtualAlloc(nullptr, data + page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!s.region) return Fail("Out of frame memory.");
+        s.regionSize = data + page;
+        DWORD old = 0;
+        VirtualProtect(static_cast<unsigned char*>(s.region) + data, page, PAGE_NOACCESS, &old);
+        s.frameData = static_cast<unsigned char*>(s.region) + data - bytes;
+        memset(s.frameData, 0xEE, bytes);
+        const long rowBytes = outW * bpp;
+        for (long y = 0; y < outH; ++y) {
+            unsigned char* row = s.frameData + static_cast<SIZE_T>(y) * stride;
+            if (!s.picture.empty()) {
+                memcpy(row, &s.picture[static_cast<size_t>(y) * rowBytes], static_cast<size_t>(rowBytes));
+            } else {
+                for (long x = 0; x < rowBytes; ++x) row[x] = static_cast<unsigned char>(x + 3 * y);
+            }
+        }
+        s.lastFrameId = id;
+        s.lastVersion = s.pictureVersion;
+        s.lastStride = stride;
+        s.lastRows = outH;
+        s.lastBpp = bpp;
+        return S_OK;
+    }
+
+    LONG m_ref = 0;
+    CNotifyPoint m_point;
+};
+
+class CStandinFactory : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        CKvaqnStandin* p = new CKvaqnStandin();
+        p->AddRef();
+        HRESULT hr = p->QueryInterface(iid, out);
+        p->Release();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL lock) override
+    {
+        if (lock) InterlockedIncrement(&g_locks); else InterlockedDecrement(&g_locks);
+        return S_OK;
+    }
+};
+
+CStandinFactory g_factory;
+
+void DefaultState()
+{
+    State& s = S();
+    FreeRegion();
+    s.boards.clear();
+    s.failures.clear();
+    s.log.clear();
+    s.acceptAnyInput = false;
+    s.picture.clear();
+    s.pictureWidth = s.pictureHeight = s.pictureBpp = 0;
+    ++s.pictureVersion;
+    s.open = nullptr;
+    s.frames.clear();
+    s.nextFrameId = 1;
+    s.activeFrame = -1;
+    s.liveWindow = nullptr;
+    s.errorText.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- COM exports
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_instance = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+STDAPI DllCanUnloadNow()
+{
+    return g_locks == 0 ? S_OK : S_FALSE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualCLSID(clsid, CLSID_KvaqnControl)) return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(iid, out);
+}
+
+STDAPI DllRegisterServer()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(g_instance, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
+    HKEY key = nullptr, server = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kClsidKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return SELFREG_E_CLASS;
+    const char description[] = "KVAQN control stand-in";
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(description), sizeof(description));
+    LONG r = RegCreateKeyExA(key, "InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return SELFREG_E_CLASS;
+    const char model[] = "Apartment";
+    r = RegSetValueExA(server, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), n + 1);
+    if (r == ERROR_SUCCESS)
+        r = RegSetValueExA(server, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model), sizeof(model));
+    RegCloseKey(server);
+    return r == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+}
+
+STDAPI DllUnregisterServer()
+{
+    LONG r = RegDeleteTreeA(HKEY_CLASSES_ROOT, kClsidKey);
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
+}
+
+// ---------------------------------------------------------------- test controls
+
+KVQSIM_API void KvqSimReset()
+{
+    DefaultState();
+}
+
+KVQSIM_API void KvqSimDefaultProfile(long deviceType, KvqBoardProfile* p)
+{
+    if (p) *p = MakeProfile(deviceType);
+}
+
+namespace {
+KvqBoardProfile MakeProfile(long deviceType)
+{
+    KvqBoardProfile profile{};
+    KvqBoardProfile* p = &profile;
+    p->deviceType = deviceType;
+    p->inputs = 2;
+    p->frameTypes = 0x3;
+    p->propertiesFlag = 1;
+    p->nativeWidth = 640;
+    p->nativeHeight = 480;
+    p->cameraDepth = -1;
+    const long top[4] = {0, 64, 2, 0}, left[4] = {0, 256, 4, 0};
+    memcpy(p->top, top, sizeof(top));
+    memcpy(p->left, left, sizeof(left));
+    if (deviceType == 112 || deviceType == 32896) {
+        p->variableSize = 1;
+        const long w[4] = {8, 1024, 8, 640}, h[4] = {8, 768, 2, 480};
+        memcpy(p->width, w, sizeof(w));
+        memcpy(p->height, h, sizeof(h));
+        p->hardwareScaling = 1;
+        const long s[4] = {25, 100, 25, 100};
+        memcpy(p->hScale, s, sizeof(s));
+        memcpy(p->vScale, s, sizeof(s));
+    }
+    if (deviceType == 43) {
+        p->cameraDepth = KVQSIM_DEPTH_8BIT;
+        p->inputLineMask = 0x0F;
+        p->outputLineMask = 0xF0;
+    }
+    return profile;
+}
+}  // namespace
+
+KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile)
+{
+    if (!name || !profile) return;
+    Board b{};
+    b.profile = *profile;
+    b.currentInput = profile->currentInput;
+    S().boards[name] = b;
+}
+
+KVQSIM_API void KvqSimFailCall(int slot, int skip, const char* text)
+{
+    S().failures.push_back(Failure{slot, skip, text ? text : ""});
+}
+
+KVQSIM_API void KvqSimAcceptAnyInput(int accept)
+{
+    S().acceptAnyInput = accept != 0;
+}
+
+KVQSIM_API int KvqSimLog(char* buffer, int size)
+{
+    const std::string& log = S().log;
+    if (buffer && size > 0) {
+        const size_t n = log.size() < static_cast<size_t>(size - 1) ? log.size() : static_cast<size_t>(size - 1);
+        memcpy(buffer, log.data(), n);
+        buffer[n] = 0;
+    }
+    return static_cast<int>(log.size());
+}
+
+KVQSIM_API void KvqSimClearLog()
+{
+    S().log.clear();
+}
+
+KVQSIM_API void KvqSimSetPicture(const void* rows, long width, long height, long bytesPerPixel)
+{
+    State& s = S();
+    s.picture.clear();
+    ++s.pictureVersion;
+    if (!rows || width < 1 || height < 1 || bytesPerPixel < 1) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel);
+    const unsigned char* p = static_cast<const unsigned char*>(rows);
+    s.picture.assign(p, p + n);
+    s.pictureWidth = width;
+    s.pictureHeight = height;
+    s.pictureBpp = bytesPerPixel;
+}
+
+KVQSIM_API int KvqSimFrameCount() { return static_cast<int>(S().frames.size()); }
+KVQSIM_API int KvqSimBoardOpen() { return S().open ? 1 : 0; }
+KVQSIM_API HWND KvqSimLiveWindow() { return S().liveWindow; }
+KVQSIM_API long KvqSimLastStride() { return S().lastStride; }
+KVQSIM_API long KvqSimLastRows() { return S().lastRows; }
+KVQSIM_API const void* KvqSimLastFrame() { return S().frameData; }
+KVQSIM_API long KvqSimObjects() { return g_objects; }

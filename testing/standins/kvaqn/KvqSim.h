@@ -1,0 +1,78 @@
+// Test controls of the stand-in KVAQN control (KvaqnStandin.dll): the boards
+// it opens by name, failures injected per vtable slot, the call log, the
+// picture its frames are made of and what live video was handed.
+#pragma once
+#include <windows.h>
+
+#ifdef KVQSIM_BUILDING
+#define KVQSIM_API extern "C" __declspec(dllexport)
+#else
+#define KVQSIM_API extern "C" __declspec(dllimport)
+#endif
+
+// What a board answers. The four-long answers are minimum, maximum,
+// increment, default.
+struct KvqBoardProfile {
+    long deviceType;
+    long inputs;            // capability 1
+    long currentInput;      // GetInput right after Open
+    long frameTypes;        // capability 32
+    long propertiesFlag;    // feature flag 256
+    long variableSize;      // capability 336
+    long top[4];            // capability 337
+    long left[4];           // capability 338
+    long width[4];          // capability 339
+    long height[4];         // capability 340
+    long nativeWidth;
+    long nativeHeight;
+    long hardwareScaling;   // IsFeatureSupported 4
+    long hScale[4];         // GetScaleLimit, horizontal
+    long vScale[4];         // GetScaleLimit, vertical
+    long cameraDepth;       // GetCameraDepth; -1: the board has no digital camera (the getter fails)
+    long inputLineMask;
+    long outputLineMask;
+};
+
+// Camera depth code of an 8-bit camera; other codes deliver 16-bit samples.
+const long KVQSIM_DEPTH_8BIT = 4;
+
+// A process starts with two boards, "KV4461-0" (type 42) and "KV447X-0"
+// (type 112), with the default profiles.
+// KvqSimReset leaves no boards, no failures, an empty log, no picture,
+// inputs checked, no frames and live video off.
+KVQSIM_API void KvqSimReset();
+// A profile of sensible values for a device type (fixed 640 x 480 frames and
+// no scaling, except types 112 and 32896: variable frames and hardware
+// scaling; 43 has an 8-bit camera and lines 0x0F in, 0xF0 out).
+KVQSIM_API void KvqSimDefaultProfile(long deviceType, KvqBoardProfile* profile);
+KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile);
+
+// The next calls of slot succeed skip times, then one call fails with text
+// (E_FAIL; GetErrorText then answers text).
+KVQSIM_API void KvqSimFailCall(int slot, int skip, const char* text);
+// SelectInput takes any index, also one beyond the board's inputs.
+KVQSIM_API void KvqSimAcceptAnyInput(int accept);
+
+// The call log, one line per call ("Open KV-A", "SelectInput 1", ...), each
+// ended by '\n'; answers the length of the whole log (the copy is cut to size
+// and always terminated).
+KVQSIM_API int KvqSimLog(char* buffer, int size);
+KVQSIM_API void KvqSimClearLog();
+
+// The picture the next acquired frames are made of: rows bottom-up, packed,
+// each width x bytesPerPixel bytes. A frame must have exactly this size; with
+// no picture frames hold a fixed pattern. The bytes are copied.
+KVQSIM_API void KvqSimSetPicture(const void* rows, long width, long height, long bytesPerPixel);
+// Frames defined now (set and not released), and whether the board is open.
+KVQSIM_API int KvqSimFrameCount();
+KVQSIM_API int KvqSimBoardOpen();
+// Window handed to StartPassthrough while live video runs (null otherwise).
+KVQSIM_API HWND KvqSimLiveWindow();
+// Stride and rows of the last acquired frame; the frame ends at a page no
+// read may touch.
+KVQSIM_API long KvqSimLastStride();
+KVQSIM_API long KvqSimLastRows();
+// First byte of the last acquired frame (null when none).
+KVQSIM_API const void* KvqSimLastFrame();
+// Control objects alive in the process.
+KVQSIM_API long KvqSimObjects();

@@ -1,0 +1,270 @@
+// Frames from the stand-in control into the host's buffer: every board model
+// and output type against ffmpeg's top-down export of the picture that fed
+// the frame, both row strides of a scaled frame, the settings sent once, the
+// camera-depth check and the failures of a grab.
+#include "KvaqnFixture.h"
+#include <cstdint>
+#include <cstring>
+
+using namespace kvaqn;
+
+namespace {
+
+const char kMedia[] = "kvaqn-media\\";
+const size_t kGuard = 64;
+
+std::vector<uint8_t> Media(const char* name)
+{
+    std::vector<uint8_t> bytes = host::ReadBytes(std::string(kMedia) + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+enum Widen { kAsIs, kTo16, kTo32, kToFloat };
+
+// The expected buffer: the top-down export, 8-bit samples widened.
+std::vector<uint8_t> Expected(const std::vector<uint8_t>& td, Widen widen)
+{
+    std::vector<uint8_t> out;
+    for (uint8_t v : td) {
+        switch (widen) {
+        case kAsIs: out.push_back(v); break;
+        case kTo16: { uint16_t w = v; out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 2); break; }
+        case kTo32: { uint32_t w = v; out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); break; }
+        case kToFloat: { float w = v; out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); break; }
+        }
+    }
+    return td.empty() ? std::vector<uint8_t>() : out;
+}
+
+KvqBoardProfile SmallBoard(long type)
+{
+    KvqBoardProfile b = Profile(type);
+    b.nativeWidth = 64;
+    b.nativeHeight = 48;
+    b.width[3] = 64;
+    b.height[3] = 48;
+    return b;
+}
+
+class KvaqnGrabTest : public KvaqnTest {
+protected:
+    // Grabs into a buffer of size bytes followed by guard bytes, which must stay.
+    HRESULT Grab(std::vector<uint8_t>& out, size_t size)
+    {
+        out.assign(size + kGuard, 0xCD);
+        SYSTEMTIME before, t = {}, after;
+        GetLocalTime(&before);
+        HRESULT hr = p.src->GrabFrame(out.data(), &t);
+        GetLocalTime(&after);
+        for (size_t i = size; i < out.size(); ++i)
+            if (out[i] != 0xCD) {
+                ADD_FAILURE() << "byte " << i << " past the frame written";
+                break;
+            }
+        out.resize(size);
+        if (hr == S_OK) {
+            EXPECT_GE(t.wYear, before.wYear);
+            EXPECT_LE(t.wYear, after.wYear);
+            EXPECT_GE(t.wDay, 1);
+        }
+        return hr;
+    }
+};
+
+struct GrabCase {
+    const char* what;
+    long deviceType;
+    long imageType;
+    long cameraDepth;    // 0: the profile's own
+    const char* picture; // fed to the stand-in, bottom-up
+    long pictureBpp;
+    const char* reference;
+    Widen widen;
+    size_t outBpp;
+};
+
+}  // namespace
+
+TEST_F(KvaqnGrabTest, EveryModelAndTypeMatchesTheTopDownPicture)
+{
+    const GrabCase cases[] = {
+        {"KV4461 gray8", 42, IMAGE_TYPE_GRAY8, 0, "gray.bu", 1, "gray.td", kAsIs, 1},
+        {"KV4461 gray16", 42, IMAGE_TYPE_GRAY16, 0, "gray.bu", 1, "gray.td", kTo16, 2},
+        {"KV4461 gray32", 42, IMAGE_TYPE_GRAY32, 0, "gray.bu", 1, "gray.td", kTo32, 4},
+        {"KV4461 float", 42, IMAGE_TYPE_GRAYFLOAT, 0, "gray.bu", 1, "gray.td", kToFloat, 4},
+        {"KV4461QS gray8", 46, IMAGE_TYPE_GRAY8, 0, "gray.bu", 1, "gray.td", kAsIs, 1},
+        {"KV4464 float", 32, IMAGE_TYPE_GRAYFLOAT, 0, "gray.bu", 1, "gray.td", kToFloat, 4},
+        {"KV4462 rgb", 44, IMAGE_TYPE_RGB24, 0, "bgra.bu", 4, "bgra.td", kAsIs, 3},
+        {"KV4463 hsl", 45, IMAGE_TYPE_HSL24, 0, "bgra.bu", 4, "bgra.td", kAsIs, 3},
+        {"KV4465 8-bit camera", 43, IMAGE_TYPE_GRAY8, KVQSIM_DEPTH_8BIT, "gray.bu", 1, "gray.td", kAsIs, 1},
+        {"KV4465 16-bit camera", 43, IMAGE_TYPE_GRAY16, 12, "gray16.bu", 2, "gray16.td", kAsIs, 2},
+        {"KV447X gray8", 112, IMAGE_TYPE_GRAY8, 0, "gray.bu", 1, "gray.td", kAsIs, 1},
+        {"KV447X gray16", 112, IMAGE_TYPE_GRAY16, 0, "gray.bu", 1, "gray.td", kTo16, 2},
+        {"KV447X gray32", 112, IMAGE_TYPE_GRAY32, 0, "gray.bu", 1, "gray.td", kTo32, 4},
+        {"KV447X float", 112, IMAGE_TYPE_GRAYFLOAT, 0, "gray.bu", 1, "gray.td", kToFloat, 4},
+        {"KV447X rgb", 112, IMAGE_TYPE_RGB24, 0, "bgr24.bu", 3, "bgr24.td", kAsIs, 3},
+        {"KV4470 hsl", 32896, IMAGE_TYPE_HSL24, 0, "bgr24.bu", 3, "bgr24.td", kAsIs, 3},
+    };
+    for (const GrabCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvqBoardProfile b = SmallBoard(c.deviceType);
+        if (c.cameraDepth) b.cameraDepth = c.cameraDepth;
+        KvqSimAddBoard(c.what, &b);
+        ASSERT_EQ(p.Open(c.what), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_ImageType(c.imageType), S_OK);
+        const std::vector<uint8_t> picture = Media(c.picture);
+        ASSERT_EQ(picture.size(), 64u * 48u * static_cast<size_t>(c.pictureBpp));
+        KvqSimSetPicture(picture.data(), 64, 48, c.pictureBpp);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(Grab(out, 64 * 48 * c.outBpp), S_OK) << p.Text();
+        EXPECT_EQ(p.Text(), kSucceeded);
+        EXPECT_TRUE(out == Expected(Media(c.reference), c.widen));
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+}
+
+TEST_F(KvaqnGrabTest, HalfScaleWithBothRowStrides)
+{
+    const std::vector<uint8_t> picture = Media("half.bu");
+    const std::vector<uint8_t> expected = Media("half.td");
+    ASSERT_EQ(picture.size(), 320u * 240u);
+    for (long increment : {4L, 8L}) {
+        SCOPED_TRACE(increment);
+        KvqBoardProfile b = Profile(112);
+        b.width[2] = increment;
+        KvqSimAddBoard("KV-B", &b);
+        ASSERT_EQ(p.Open("KV-B"), S_OK);
+        ASSERT_EQ(p.src->put_HScale(50), S_OK);
+        ASSERT_EQ(p.src->put_VScale(50), S_OK);
+        EXPECT_EQ(p.Get(&IImageSource::get_OutputWidth), 320);
+        EXPECT_EQ(p.Get(&IImageSource::get_OutputHeight), 240);
+        KvqSimSetPicture(picture.data(), 320, 240, 1);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(Grab(out, 320 * 240), S_OK) << p.Text();
+        EXPECT_EQ(KvqSimLastStride(), increment == 4 ? 320 : 640);
+        EXPECT_TRUE(out == expected);
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+}
+
+TEST_F(KvaqnGrabTest, UnchangedSettingsAreSentOnce)
+{
+    OpenBoard("KV-A", SmallBoard(42));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Grab(out, 64 * 48), S_OK);
+    ASSERT_EQ(Grab(out, 64 * 48), S_OK);
+    // The frames were defined when the board opened.
+    const Lines grab = {"GetCameraDepth", "Acquire 1 1 0", "GetFrameBuffer", "GetBytesPerPixel"};
+    Lines twice = grab;
+    twice.insert(twice.end(), grab.begin(), grab.end());
+    EXPECT_EQ(TakeLog(), twice);
+
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY16), S_OK);
+    ASSERT_EQ(Grab(out, 64 * 48 * 2), S_OK);
+    ASSERT_EQ(Grab(out, 64 * 48 * 2), S_OK);
+    Lines changed = {"ReleaseFrame 1", "SetFrameFormat 0 0 64 48 100 100 0 0", "GetCameraDepth", "Acquire 1 3 0",
+                     "GetFrameBuffer", "GetBytesPerPixel", "GetCameraDepth", "Acquire 1 3 0", "GetFrameBuffer",
+                     "GetBytesPerPixel"};
+    EXPECT_EQ(TakeLog(), changed);
+    EXPECT_EQ(KvqSimFrameCount(), 2);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+TEST_F(KvaqnGrabTest, CameraDepthDecidesTheGrayType)
+{
+    struct DepthCase {
+        long depth;
+        long imageType;
+        bool failGetter;
+        HRESULT hr;
+        const char* text;
+    };
+    const DepthCase cases[] = {
+        {KVQSIM_DEPTH_8BIT, IMAGE_TYPE_GRAY16, false, E_FAIL, kNeed8Text},
+        {12, IMAGE_TYPE_GRAY8, false, E_FAIL, kNeed16Text},
+        {KVQSIM_DEPTH_8BIT, IMAGE_TYPE_GRAY8, false, S_OK, kSucceeded},
+        {12, IMAGE_TYPE_GRAY16, false, S_OK, kSucceeded},
+        // A depth the control cannot tell never blocks a grab.
+        {KVQSIM_DEPTH_8BIT, IMAGE_TYPE_GRAY8, true, S_OK, kSucceeded},
+        {12, IMAGE_TYPE_GRAY16, true, S_OK, kSucceeded},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.depth);
+        SCOPED_TRACE(c.imageType);
+        KvqBoardProfile b = SmallBoard(43);
+        b.cameraDepth = c.depth;
+        KvqSimAddBoard("KV-E", &b);
+        ASSERT_EQ(p.Open("KV-E"), S_OK);
+        ASSERT_EQ(p.src->put_ImageType(c.imageType), S_OK);
+        if (c.failGetter) KvqSimFailCall(kGetCameraDepth, 0, "no camera");
+        std::vector<uint8_t> out;
+        const size_t size = 64 * 48 * (c.imageType == IMAGE_TYPE_GRAY16 ? 2 : 1);
+        EXPECT_EQ(Grab(out, size), c.hr);
+        EXPECT_EQ(p.Text(), c.text);
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+}
+
+TEST_F(KvaqnGrabTest, SampleSizeOfTheControlMustMatchTheCopy)
+{
+    // A 16-bit camera whose depth cannot be read, grabbed as 8-bit gray:
+    // the copy would read 8-bit samples from 16-bit rows.
+    KvqBoardProfile b = SmallBoard(43);
+    b.cameraDepth = 12;
+    OpenBoard("KV-E", b);
+    KvqSimFailCall(kGetCameraDepth, 0, "no camera");
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48), kOutOfRange);
+    EXPECT_EQ(p.Text(), kOutOfRangeText);
+    EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xCD), out) << "nothing written";
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+TEST_F(KvaqnGrabTest, FailingFrameFormatIsRetriedWithoutReleasingAgain)
+{
+    OpenBoard("KV-A", SmallBoard(42));
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY32), S_OK);
+    KvqSimFailCall(kSetFrameFormat, 0, "frame memory exhausted");
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48 * 4), E_FAIL);
+    EXPECT_EQ(p.Text(), "frame memory exhausted");
+    EXPECT_EQ(TakeLog(), (Lines{"ReleaseFrame 1", "SetFrameFormat 0 0 64 48 100 100 0 0", "GetErrorText"}));
+    EXPECT_EQ(KvqSimFrameCount(), 1);
+    EXPECT_EQ(Grab(out, 64 * 48 * 4), S_OK);
+    const Lines log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "SetFrameFormat 0 0 64 48 100 100 0 0");
+    EXPECT_EQ(KvqSimFrameCount(), 2);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+TEST_F(KvaqnGrabTest, ControlFailuresOfAGrabPassTheirText)
+{
+    OpenBoard("KV-A", SmallBoard(42));
+    for (int slot : {kAcquire, kGetFrameBuffer, kGetBytesPerPixel}) {
+        const std::string text = "grab step " + std::to_string(slot);
+        KvqSimFailCall(slot, 0, text.c_str());
+        std::vector<uint8_t> out;
+        EXPECT_EQ(Grab(out, 64 * 48), kControlError) << slot;
+        EXPECT_EQ(p.Text(), text);
+    }
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48), S_OK);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+TEST_F(KvaqnGrabTest, AnImageTypeOfSeveralBitsFailsAtTheGrab)
+{
+    OpenBoard("KV-A", SmallBoard(42));
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY8 | IMAGE_TYPE_GRAY16), S_OK);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48), E_FAIL);
+    EXPECT_EQ(p.Text(), kBadImageIndexText);
+    // The board's frame stays defined and usable.
+    EXPECT_EQ(TakeLog(), Lines{});
+    EXPECT_EQ(KvqSimFrameCount(), 2);
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY8), S_OK);
+    EXPECT_EQ(Grab(out, 64 * 48), S_OK);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
