@@ -11,6 +11,10 @@
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
+#include "CcRoiEllipse.h"
+#include "CcRoiLine.h"
+#include "CcRoiPoint.h"
+#include "CcRoiRect.h"
 #include "CcString.h"
 
 namespace {
@@ -37,6 +41,10 @@ const FactoryEntry kFactory[] = {
     {"CcGrayImage256", Make<CcGrayImage256>},
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
+    {"CcRoiRect", Make<CcRoiRect>},
+    {"CcRoiLine", Make<CcRoiLine>},
+    {"CcRoiEllipse", Make<CcRoiEllipse>},
+    {"CcRoiPoint", Make<CcRoiPoint>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},
