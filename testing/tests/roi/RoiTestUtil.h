@@ -78,6 +78,17 @@ private:
     uint32_t* m_bits = nullptr;
 };
 
+inline void FillWindow(HWND wnd, COLORREF c)
+{
+    HDC dc = GetDC(wnd);
+    RECT r;
+    GetClientRect(wnd, &r);
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(wnd, dc);
+}
+
 // 0x00RRGGBB of a COLORREF.
 inline uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
