@@ -316,6 +316,12 @@ int CcRoi::Trunc(double v)
     return static_cast<int>(v);
 }
 
+int CcRoi::WindowCoord(double v)
+{
+    const double limit = 1 << 30;
+    return Trunc(v < -limit ? -limit : v > limit ? limit : v);
+}
+
 bool CcRoi::MakeView(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int zoom, View* view)
 {
     if (!image) return false;
@@ -358,11 +364,11 @@ POINT CcRoi::View::ToWindow(int x, int y) const
 {
     POINT p = {0, 0};
     if (scroll) {
-        p.x = Clamp((static_cast<int64_t>(x) - xs) * zoom);
-        p.y = Clamp((static_cast<int64_t>(H) - y - ys) * zoom);
+        p.x = WindowCoord((static_cast<double>(x) - xs) * zoom);
+        p.y = WindowCoord((static_cast<double>(H) - y - ys) * zoom);
     } else if (usable) {
-        p.x = Trunc(x * Rc / W);
-        p.y = Trunc(Bc - y * (Bc / H));
+        p.x = WindowCoord(x * Rc / W);
+        p.y = WindowCoord(Bc - y * (Bc / H));
     }
     return p;
 }
@@ -410,11 +416,11 @@ POINT CcRoi::DestView::ToDest(int x, int y) const
 {
     POINT p = {L, T};
     if (scroll) {
-        p.x = Clamp(L + (static_cast<int64_t>(x) - xs) * zoom);
-        p.y = Clamp(T + (static_cast<int64_t>(H) - y - ys) * zoom);
+        p.x = WindowCoord(L + (static_cast<double>(x) - xs) * zoom);
+        p.y = WindowCoord(T + (static_cast<double>(H) - y - ys) * zoom);
     } else if (usable) {
-        p.x = Clamp(L + static_cast<int64_t>(Trunc((static_cast<double>(x) - xs) * sx)));
-        p.y = Clamp(T + static_cast<int64_t>(Trunc((static_cast<double>(H) - y - ys) * sy)));
+        p.x = WindowCoord(L + static_cast<double>(Trunc((static_cast<double>(x) - xs) * sx)));
+        p.y = WindowCoord(T + static_cast<double>(Trunc((static_cast<double>(H) - y - ys) * sy)));
     }
     return p;
 }

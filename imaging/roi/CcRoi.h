@@ -181,6 +181,9 @@ public:
     };
     // Truncation toward zero, kept inside the int range (NaN gives 0).
     static int Trunc(double v);
+    // A window or device coordinate: truncated and kept within +-2^30, so
+    // that handles and outlines around it stay inside the int range.
+    static int WindowCoord(double v);
 
 protected:
     // The shape drawn on dc through map (the three draw operations check

@@ -54,8 +54,8 @@ int* CcRoiPoint::ToWindow(HWND window, int xScroll, int yScroll, int mode, CcIma
     View view;
     if (!MakeView(window, xScroll, yScroll, mode, image, zoom, &view)) return nullptr;
     if (view.scroll && view.zoom > 1) {
-        m_window[0] = Trunc(view.zoom * (static_cast<double>(m_point.x) - view.xs));
-        m_window[1] = Trunc((view.H - static_cast<double>(m_point.y) - view.ys) * view.zoom);
+        m_window[0] = WindowCoord(view.zoom * (static_cast<double>(m_point.x) - view.xs));
+        m_window[1] = WindowCoord((view.H - static_cast<double>(m_point.y) - view.ys) * view.zoom);
     } else {
         POINT p = view.ToWindow(m_ix, m_iy);
         m_window[0] = p.x;
@@ -79,8 +79,8 @@ int CcRoiPoint::DrawMapped(HDC dc, const Mapper& map, int pen)
     if (!map.toRect) {
         const View& v = map.view;
         if (v.scroll && v.zoom > 1) {
-            m_window[0] = Trunc(v.zoom * (static_cast<double>(m_point.x) - v.xs));
-            m_window[1] = Trunc((v.H - static_cast<double>(m_point.y) - v.ys) * v.zoom);
+            m_window[0] = WindowCoord(v.zoom * (static_cast<double>(m_point.x) - v.xs));
+            m_window[1] = WindowCoord((v.H - static_cast<double>(m_point.y) - v.ys) * v.zoom);
         } else {
             POINT p = v.ToWindow(m_ix, m_iy);
             m_window[0] = p.x;
@@ -95,8 +95,8 @@ int CcRoiPoint::DrawMapped(HDC dc, const Mapper& map, int pen)
         } else {
             double fx = static_cast<double>(m_point.x) - d.xs, fy = d.H - static_cast<double>(m_point.y) - d.ys;
             double kx = d.scroll ? d.zoom : d.sx, ky = d.scroll ? d.zoom : d.sy;
-            m_window[0] = Trunc(d.L + fx * kx);
-            m_window[1] = Trunc(d.T + fy * ky);
+            m_window[0] = WindowCoord(d.L + fx * kx);
+            m_window[1] = WindowCoord(d.T + fy * ky);
         }
     }
     const int x = m_window[0], y = m_window[1];
