@@ -114,27 +114,6 @@ struct FileCloser {
     }
 };
 
-// A temporary point block for a contour record.
-struct TempPoints {
-    HGLOBAL block = nullptr;
-    stPOINTS* points = nullptr;
-    bool Allocate(int64_t count)
-    {
-        int64_t bytes = count * static_cast<int64_t>(sizeof(stPOINTS));
-        if (count <= 0 || bytes > static_cast<int64_t>(SIZE_MAX / 2)) return false;
-        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
-        if (!block) return false;
-        points = static_cast<stPOINTS*>(GlobalLock(block));
-        return points != nullptr;
-    }
-    ~TempPoints()
-    {
-        if (!block) return;
-        if (points) GlobalUnlock(block);
-        GlobalFree(block);
-    }
-};
-
 } // namespace
 
 // ---- construction and class-wide state ------------------------------------
@@ -155,10 +134,7 @@ CcRoi::CcRoi()
 CcRoi::~CcRoi()
 {
     if (m_trackMode >= 0) FinishTrack();
-    if (m_spanBlock) {
-        GlobalUnlock(m_spanBlock);
-        GlobalFree(m_spanBlock);
-    }
+    FreeLocked(&m_spanBlock);
     if (--g_state.instances == 0) {
         ReplacePen(&g_state.selectedPen, nullptr);
         ReplacePen(&g_state.normalPen, nullptr);
@@ -322,24 +298,30 @@ int CcRoi::WindowCoord(double v)
     return Trunc(v < -limit ? -limit : v > limit ? limit : v);
 }
 
-bool CcRoi::MakeView(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int zoom, View* view)
+bool CcRoi::Display::Set(int xScroll, int yScroll, int mode, CcImage* image, int zoomArg)
 {
     if (!image) return false;
     int h = 0, w = 0;
     image->GetSize(&h, &w);
-    view->H = h - 1;
-    view->W = w - 1;
-    view->xs = xScroll;
-    view->ys = yScroll;
-    view->zoom = zoom;
-    view->scroll = (mode & 0xFFFF) == CC_DISPLAY_SCROLL && zoom >= 1;
-    view->usable = true;
+    H = h - 1;
+    W = w - 1;
+    xs = xScroll;
+    ys = yScroll;
+    zoom = zoomArg;
+    scroll = (mode & 0xFFFF) == CC_DISPLAY_SCROLL && zoom >= 1;
+    usable = scroll || (W != 0 && H != 0);
+    return true;
+}
+
+bool CcRoi::MakeView(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int zoom, View* view)
+{
+    if (!view->Set(xScroll, yScroll, mode, image, zoom)) return false;
     if (!view->scroll) {
         RECT rc = {0, 0, 0, 0};
         if (window) GetClientRect(window, &rc);
         view->Rc = rc.right;
         view->Bc = rc.bottom;
-        view->usable = view->W != 0 && view->H != 0 && rc.right != 0 && rc.bottom != 0;
+        view->usable = view->usable && rc.right != 0 && rc.bottom != 0;
     }
     return true;
 }
@@ -393,18 +375,9 @@ void CcRoi::View::ToImageF(int px, int py, float* fx, float* fy) const
 bool CcRoi::MakeDestView(const RECT* dest, int xScroll, int yScroll, int mode, CcImage* image, int zoom,
                          DestView* view)
 {
-    if (!image || !dest) return false;
-    int h = 0, w = 0;
-    image->GetSize(&h, &w);
-    view->H = h - 1;
-    view->W = w - 1;
-    view->xs = xScroll;
-    view->ys = yScroll;
-    view->zoom = zoom;
-    view->scroll = (mode & 0xFFFF) == CC_DISPLAY_SCROLL && zoom >= 1;
+    if (!dest || !view->Set(xScroll, yScroll, mode, image, zoom)) return false;
     view->L = dest->left;
     view->T = dest->top;
-    view->usable = view->scroll || (view->W != 0 && view->H != 0);
     if (!view->scroll && view->usable) {
         view->sx = static_cast<float>((static_cast<double>(dest->right) - dest->left) / view->W);
         view->sy = static_cast<float>((static_cast<double>(dest->bottom) - dest->top) / view->H);
@@ -474,27 +447,51 @@ int CcRoi::RefuseTrack()
 
 // ---- span buffer -----------------------------------------------------------
 
+void* CcRoi::AllocLocked(int64_t bytes, HGLOBAL* block)
+{
+    *block = nullptr;
+    if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
+    if (!h) return nullptr;
+    void* p = GlobalLock(h);
+    if (!p) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    *block = h;
+    return p;
+}
+
+void CcRoi::FreeLocked(HGLOBAL* block)
+{
+    if (!*block) return;
+    GlobalUnlock(*block);
+    GlobalFree(*block);
+    *block = nullptr;
+}
+
+bool CcRoi::GrowLocked(int64_t need, size_t entrySize, HGLOBAL* block, void** entries, int* capacity)
+{
+    if (need <= *capacity) return true;
+    if (need > INT_MAX) return false;
+    HGLOBAL grown = nullptr;
+    void* p = AllocLocked(need * static_cast<int64_t>(entrySize), &grown);
+    if (!p) return false;
+    FreeLocked(block);
+    *block = grown;
+    *entries = p;
+    *capacity = static_cast<int>(need);
+    return true;
+}
+
 bool CcRoi::ReserveSpans(int64_t dx, int64_t dy)
 {
     int64_t a = dx < 0 ? -dx : dx, b = dy < 0 ? -dy : dy;
     int64_t extent = a > b ? a : b;
     int64_t need = 2 * extent > extent + 1 ? 2 * extent : extent + 1;
-    if (need <= m_spanCapacity) return true;
-    if (need > INT_MAX || need > static_cast<int64_t>(SIZE_MAX / sizeof(int))) return false;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(need) * sizeof(int));
-    if (!block) return false;
-    int* spans = static_cast<int*>(GlobalLock(block));
-    if (!spans) {
-        GlobalFree(block);
-        return false;
-    }
-    if (m_spanBlock) {
-        GlobalUnlock(m_spanBlock);
-        GlobalFree(m_spanBlock);
-    }
-    m_spanBlock = block;
-    m_spans = spans;
-    m_spanCapacity = static_cast<int>(need);
+    void* spans = m_spans;
+    if (!GrowLocked(need, sizeof(int), &m_spanBlock, &spans, &m_spanCapacity)) return false;
+    m_spans = static_cast<int*>(spans);
     return true;
 }
 
@@ -558,10 +555,15 @@ int CcRoi::LoadData(HANDLE file, const CcRoiFileHeader& header)
     zero.QuadPart = 0;
     if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, zero, &here, FILE_CURRENT)) return CC_ERROR;
     if (size.QuadPart - here.QuadPart < bytes) return CC_ERROR;
-    TempPoints temp;
-    if (!temp.Allocate(count) || !TransferAll(file, temp.points, bytes, false)) return CC_ERROR;
-    stImageFreeHand record = {0, 0, 0, static_cast<int>(count), temp.points, temp.block};
-    return SetData(&record) < 0 ? CC_ERROR : CC_OK;
+    HGLOBAL block = nullptr;
+    stPOINTS* points = static_cast<stPOINTS*>(AllocLocked(bytes, &block));
+    int r = CC_ERROR;
+    if (points && TransferAll(file, points, bytes, false)) {
+        stImageFreeHand record = {0, 0, 0, static_cast<int>(count), points, block};
+        r = SetData(&record) < 0 ? CC_ERROR : CC_OK;
+    }
+    FreeLocked(&block);
+    return r;
 }
 
 int CcRoi::LoadFromFile(const char* path)
@@ -634,11 +636,14 @@ int CcRoi::ReadFrom(CcObjectStream* stream)
     int pointBytes = 0;
     const char* points = bag.Binary(key, &pointBytes);
     if (!points || count <= 0 || pointBytes / static_cast<int>(sizeof(stPOINTS)) < count) return CC_ERROR;
-    TempPoints temp;
-    if (!temp.Allocate(count)) return CC_ERROR;
-    std::memcpy(temp.points, points, static_cast<size_t>(count) * sizeof(stPOINTS));
-    stImageFreeHand record = {stored[0], stored[1], stored[2], count, temp.points, temp.block};
-    if (SetData(&record) < 0) return CC_ERROR;
+    HGLOBAL block = nullptr;
+    stPOINTS* copy = static_cast<stPOINTS*>(AllocLocked(static_cast<int64_t>(count) * sizeof(stPOINTS), &block));
+    if (!copy) return CC_ERROR;
+    std::memcpy(copy, points, static_cast<size_t>(count) * sizeof(stPOINTS));
+    stImageFreeHand record = {stored[0], stored[1], stored[2], count, copy, block};
+    int r = SetData(&record);
+    FreeLocked(&block);
+    if (r < 0) return CC_ERROR;
     stImageFreeHand* live = static_cast<stImageFreeHand*>(GetData());
     if (live) {
         live->R = stored[0];

@@ -139,17 +139,23 @@ public:
     // Number of live ROI objects of any kind.
     static int InstanceCount();
 
-    // The mapping between a window (or a destination rectangle) and the
-    // image, for one display: height - 1, width - 1, scroll, zoom, client
-    // size. In the stretched form a zero divisor makes the view unusable:
-    // conversions then give 0 and drawing and hit tests refuse.
-    struct View {
+    // What both mappings take from the display: image height - 1 and
+    // width - 1, scroll, zoom, and whether the scroll form applies
+    // (CC_DISPLAY_SCROLL with a zoom of 1 or more).
+    struct Display {
         int H = 0, W = 0;
         int xs = 0, ys = 0;
         int zoom = 1;
-        bool scroll = false;      // CC_DISPLAY_SCROLL with a zoom of 1 or more
-        double Rc = 0, Bc = 0;    // client right and bottom
+        bool scroll = false;
+        // In the stretched form a zero divisor makes the mapping unusable:
+        // conversions then give 0 and drawing and hit tests refuse.
         bool usable = true;
+
+        bool Set(int xScroll, int yScroll, int mode, CcImage* image, int zoomArg);
+    };
+    // The mapping between a window's client area and the image.
+    struct View : Display {
+        double Rc = 0, Bc = 0;    // client right and bottom
 
         POINT ToImage(int px, int py) const;
         POINT ToWindow(int x, int y) const;
@@ -157,14 +163,9 @@ public:
         void ToImageF(int px, int py, float* fx, float* fy) const;
     };
     // The destination-rectangle mapping of DrawInRect.
-    struct DestView {
-        int H = 0, W = 0;
-        int xs = 0, ys = 0;
-        int zoom = 1;
-        bool scroll = false;
+    struct DestView : Display {
         int L = 0, T = 0;
         float sx = 0, sy = 0;
-        bool usable = true;
 
         POINT ToDest(int x, int y) const;
     };
@@ -208,6 +209,15 @@ protected:
     int RefuseTrack();
     // Whether other can be the start of a mode-0 track of this kind.
     bool SameKind(const CcRoi* other) const { return other && other->m_kind == m_kind; }
+
+    // A zero-filled movable block of bytes, locked (NULL when it cannot be
+    // had), and its release.
+    static void* AllocLocked(int64_t bytes, HGLOBAL* block);
+    static void FreeLocked(HGLOBAL* block);
+    // Makes a block of capacity entries of entrySize bytes hold at least
+    // need entries: a larger block is had before the old one goes; false
+    // when it cannot be had (the old block stays).
+    static bool GrowLocked(int64_t need, size_t entrySize, HGLOBAL* block, void** entries, int* capacity);
 
     // Makes the span buffer hold the Part's 2 x extent and one entry more
     // than the larger extent (extents as absolute differences); false when

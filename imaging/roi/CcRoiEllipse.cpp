@@ -43,33 +43,24 @@ int* CcRoiEllipse::Solve(float c, float c2, float r2, double d, float q, int* co
     return RunSpan(Round((-Bq - root) / 2.0), Round((-Bq + root) / 2.0), count);
 }
 
-int* CcRoiEllipse::GetRowSpan(int y, int* count)
+int* CcRoiEllipse::AxisSpan(bool row, int at, int* count)
 {
     int dummy = 0;
     if (!count) count = &dummy;
-    if (y < m_box.bottom || y > m_box.top) {
+    if (row ? (at < m_rec[B] || at > m_rec[T]) : (at < m_rec[L] || at > m_rec[R])) {
         *count = 0;
         return m_spans;
     }
     float rx, ry, cx, cy;
-    Axis(m_box.left, m_box.right, &rx, &cx);
-    Axis(m_box.bottom, m_box.top, &ry, &cy);
-    return Solve(cx, Square(cx), Square(rx), static_cast<double>(y) - cy, Square(ry), count);
+    Axis(m_rec[L], m_rec[R], &rx, &cx);
+    Axis(m_rec[B], m_rec[T], &ry, &cy);
+    if (row) return Solve(cx, Square(cx), Square(rx), static_cast<double>(at) - cy, Square(ry), count);
+    return Solve(cy, Square(cy), Square(ry), static_cast<double>(at) - cx, Square(rx), count);
 }
 
-int* CcRoiEllipse::GetColumnSpan(int x, int* count)
-{
-    int dummy = 0;
-    if (!count) count = &dummy;
-    if (x < m_box.left || x > m_box.right) {
-        *count = 0;
-        return m_spans;
-    }
-    float rx, ry, cx, cy;
-    Axis(m_box.left, m_box.right, &rx, &cx);
-    Axis(m_box.bottom, m_box.top, &ry, &cy);
-    return Solve(cy, Square(cy), Square(ry), static_cast<double>(x) - cx, Square(rx), count);
-}
+int* CcRoiEllipse::GetRowSpan(int y, int* count) { return AxisSpan(true, y, count); }
+
+int* CcRoiEllipse::GetColumnSpan(int x, int* count) { return AxisSpan(false, x, count); }
 
 int CcRoiEllipse::HitTest(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my,
                           int zoom)
@@ -79,21 +70,21 @@ int CcRoiEllipse::HitTest(HWND window, int xScroll, int yScroll, int mode, CcIma
     float fx, fy;
     view.ToImageF(mx, my, &fx, &fy);
     // Handle tolerances shrink with the ellipse, at most 5 image pixels.
-    float tx = std::fabs(static_cast<float>((static_cast<double>(m_box.right) - m_box.left) / 4.0));
-    float ty = std::fabs(static_cast<float>((static_cast<double>(m_box.top) - m_box.bottom) / 4.0));
+    float tx = std::fabs(static_cast<float>((static_cast<double>(m_rec[R]) - m_rec[L]) / 4.0));
+    float ty = std::fabs(static_cast<float>((static_cast<double>(m_rec[T]) - m_rec[B]) / 4.0));
     if (tx > 5.0f) tx = 5.0f;
     if (ty > 5.0f) ty = 5.0f;
-    double cx = static_cast<int>((static_cast<int64_t>(m_box.left) + m_box.right) / 2);
-    double cy = static_cast<int>((static_cast<int64_t>(m_box.top) + m_box.bottom) / 2);
+    double cx = static_cast<int>((static_cast<int64_t>(m_rec[L]) + m_rec[R]) / 2);
+    double cy = static_cast<int>((static_cast<int64_t>(m_rec[T]) + m_rec[B]) / 2);
     auto within = [](double a, float b, float t) { return std::fabs(a - b) < t; };
     int code = CC_HIT_NONE;
-    if (within(cx, fx, tx) && within(m_box.top, fy, ty))
+    if (within(cx, fx, tx) && within(m_rec[T], fy, ty))
         code = CC_HIT_TOP;
-    else if (within(cx, fx, tx) && within(m_box.bottom, fy, ty))
+    else if (within(cx, fx, tx) && within(m_rec[B], fy, ty))
         code = CC_HIT_BOTTOM;
-    else if (within(m_box.left, fx, tx) && within(cy, fy, ty))
+    else if (within(m_rec[L], fx, tx) && within(cy, fy, ty))
         code = CC_HIT_LEFT;
-    else if (within(m_box.right, fx, tx) && within(cy, fy, ty))
+    else if (within(m_rec[R], fx, tx) && within(cy, fy, ty))
         code = CC_HIT_RIGHT;
     else {
         if (!PrepareSpans()) return CC_HIT_NONE;

@@ -16,6 +16,8 @@ public:
     static int Round(double v);
 
 private:
+    // The span of row at (row) or column at.
+    int* AxisSpan(bool row, int at, int* count);
     // The values from lo to hi of a span solved for one row (or column):
     // centre c and radius r on the solved axis, c2 and r2 their squares,
     // d the offset from the other axis's centre, q its radius squared.

@@ -4,8 +4,6 @@
 #include <utility>
 
 namespace {
-enum { X1, Y1, X2, Y2 };
-
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 }
 
@@ -16,102 +14,42 @@ CcRoiLine::CcRoiLine()
 
 CcRoiLine::~CcRoiLine()
 {
-    if (m_pixelBlock) {
-        GlobalUnlock(m_pixelBlock);
-        GlobalFree(m_pixelBlock);
-    }
-}
-
-int CcRoiLine::SetData(const void* record)
-{
-    if (!record) return CC_ERROR;
-    std::memcpy(&m_line, record, sizeof(m_line));
-    return CC_OK;
-}
-
-int* CcRoiLine::GetRect()
-{
-    m_rectResult[0] = m_line.x1;
-    m_rectResult[1] = m_line.y1;
-    m_rectResult[2] = m_line.x2;
-    m_rectResult[3] = m_line.y2;
-    return m_rectResult;
-}
-
-int CcRoiLine::SetFromWindow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, const int line[4],
-                             int zoom)
-{
-    View view;
-    if (!line || !MakeView(window, xScroll, yScroll, mode, image, zoom, &view)) return CC_ERROR;
-    POINT a = view.ToImage(line[X1], line[Y1]), b = view.ToImage(line[X2], line[Y2]);
-    m_line.x1 = a.x < 0 ? 0 : a.x;
-    m_line.y1 = a.y > view.H ? view.H : a.y;
-    m_line.x2 = b.x > view.W ? view.W : b.x;
-    m_line.y2 = b.y < 0 ? 0 : b.y;
-    return CC_OK;
-}
-
-int* CcRoiLine::ToWindow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int zoom)
-{
-    View view;
-    if (!MakeView(window, xScroll, yScroll, mode, image, zoom, &view)) return m_window;
-    POINT a = view.ToWindow(m_line.x1, m_line.y1), b = view.ToWindow(m_line.x2, m_line.y2);
-    m_window[X1] = a.x;
-    m_window[Y1] = a.y;
-    m_window[X2] = b.x;
-    m_window[Y2] = b.y;
-    return m_window;
+    FreeLocked(&m_pixelBlock);
 }
 
 // ---- pixel list and spans --------------------------------------------------
 
 int* CcRoiLine::PrepareSpans()
 {
-    const int64_t dx = static_cast<int64_t>(m_line.x2) - m_line.x1, dy = static_cast<int64_t>(m_line.y2) - m_line.y1;
+    const int64_t dx = static_cast<int64_t>(m_rec[X2]) - m_rec[X1], dy = static_cast<int64_t>(m_rec[Y2]) - m_rec[Y1];
     const int64_t n = Abs64(dx) > Abs64(dy) ? Abs64(dx) : Abs64(dy);
     if (!ReserveSpans(dx, dy)) return nullptr;
-    if (2 * n > m_pixelCapacity) {
-        // The new block is had before the old one goes.
-        if (2 * n > INT_MAX || 2 * n > static_cast<int64_t>(SIZE_MAX / sizeof(stPOINTS))) return nullptr;
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(2 * n) * sizeof(stPOINTS));
-        if (!block) return nullptr;
-        stPOINTS* pixels = static_cast<stPOINTS*>(GlobalLock(block));
-        if (!pixels) {
-            GlobalFree(block);
-            return nullptr;
-        }
-        if (m_pixelBlock) {
-            GlobalUnlock(m_pixelBlock);
-            GlobalFree(m_pixelBlock);
-        }
-        m_pixelBlock = block;
-        m_pixels = pixels;
-        m_pixelCapacity = static_cast<int>(2 * n);
-        m_pixelCount = 0;
-    }
+    void* pixels = m_pixels;
+    if (!GrowLocked(2 * n, sizeof(stPOINTS), &m_pixelBlock, &pixels, &m_pixelCapacity)) return nullptr;
+    m_pixels = static_cast<stPOINTS*>(pixels);
 
-    m_bounds[0] = m_line.x1 < m_line.x2 ? m_line.x1 : m_line.x2;
-    m_bounds[1] = m_line.y1 > m_line.y2 ? m_line.y1 : m_line.y2;
-    m_bounds[2] = m_line.x1 > m_line.x2 ? m_line.x1 : m_line.x2;
-    m_bounds[3] = m_line.y1 < m_line.y2 ? m_line.y1 : m_line.y2;
+    m_bounds[0] = m_rec[X1] < m_rec[X2] ? m_rec[X1] : m_rec[X2];
+    m_bounds[1] = m_rec[Y1] > m_rec[Y2] ? m_rec[Y1] : m_rec[Y2];
+    m_bounds[2] = m_rec[X1] > m_rec[X2] ? m_rec[X1] : m_rec[X2];
+    m_bounds[3] = m_rec[Y1] < m_rec[Y2] ? m_rec[Y1] : m_rec[Y2];
 
-    const bool horizontal = m_line.y1 == m_line.y2;
-    const bool vertical = !horizontal && m_line.x1 == m_line.x2;
+    const bool horizontal = m_rec[Y1] == m_rec[Y2];
+    const bool vertical = !horizontal && m_rec[X1] == m_rec[X2];
     float s = 0, c = 0;
     if (!horizontal && !vertical) {
         s = static_cast<float>(static_cast<double>(dy) / static_cast<double>(dx));
-        c = static_cast<float>(m_line.y2 - static_cast<double>(m_line.x2) * s);
+        c = static_cast<float>(m_rec[Y2] - static_cast<double>(m_rec[X2]) * s);
     }
     int k = 0;
     if (Abs64(dx) < Abs64(dy)) {
         for (int64_t y = m_bounds[3]; y < m_bounds[1]; ++y, ++k) {
-            m_pixels[k].x = vertical ? m_line.x1 : Trunc((static_cast<double>(y) - c) / s);
+            m_pixels[k].x = vertical ? m_rec[X1] : Trunc((static_cast<double>(y) - c) / s);
             m_pixels[k].y = static_cast<int32_t>(y);
         }
     } else {
         for (int64_t x = m_bounds[0]; x < m_bounds[2]; ++x, ++k) {
             m_pixels[k].x = static_cast<int32_t>(x);
-            m_pixels[k].y = horizontal ? m_line.y1 : Trunc(static_cast<double>(x) * s + c);
+            m_pixels[k].y = horizontal ? m_rec[Y1] : Trunc(static_cast<double>(x) * s + c);
         }
     }
     m_pixelCount = k;
@@ -144,9 +82,9 @@ int CcRoiLine::HitTest(HWND window, int xScroll, int yScroll, int mode, CcImage*
     const int64_t t = !view.scroll ? 10 : zoom == 1 ? 5 : zoom <= 3 ? 2 : 1;
     auto within = [t](int64_t a, int64_t b) { return Abs64(a - b) < t; };
     int code = CC_HIT_NONE;
-    if (within(m_line.x1, ix) && within(m_line.y1, iy)) {
+    if (within(m_rec[X1], ix) && within(m_rec[Y1], iy)) {
         code = CC_HIT_TOPLEFT;
-    } else if (within(m_line.x2, ix) && within(m_line.y2, iy)) {
+    } else if (within(m_rec[X2], ix) && within(m_rec[Y2], iy)) {
         code = CC_HIT_BOTTOMRIGHT;
     } else if (PrepareSpans()) {
         for (int64_t r = iy - t; r <= iy + t && code < 0; ++r) {
@@ -172,7 +110,7 @@ int CcRoiLine::HitTest(HWND window, int xScroll, int yScroll, int mode, CcImage*
 
 int CcRoiLine::DrawMapped(HDC dc, const Mapper& map, int pen)
 {
-    POINT a = map.Map(m_line.x1, m_line.y1), b = map.Map(m_line.x2, m_line.y2);
+    POINT a = map.Map(m_rec[X1], m_rec[Y1]), b = map.Map(m_rec[X2], m_rec[Y2]);
     SelectPen(dc, pen);
     MoveToEx(dc, a.x, a.y, nullptr);
     LineTo(dc, b.x, b.y);
@@ -190,51 +128,23 @@ void CcRoiLine::DrawBand()
     LineTo(m_trackDc, m_window[X2], m_window[Y2]);
 }
 
-int CcRoiLine::BeginTrack(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my,
-                          int trackMode, CcRoi* other, int zoom)
+void CcRoiLine::NarrowClip(RECT* clip, int mx, int my)
 {
-    StartTrack(window, trackMode, zoom, true);
-    switch (trackMode) {
-    case CC_TRACK_COPY:
-        if (!SameKind(other)) return RefuseTrack();
-        std::memcpy(m_window, static_cast<CcRoiLine*>(other)->ToWindow(window, xScroll, yScroll, mode, image, zoom),
-                    sizeof(m_window));
-        break;
-    case CC_TRACK_MOVE:
-    case CC_TRACK_RESIZE:
-        ToWindow(window, xScroll, yScroll, mode, image, zoom);
-        break;
-    case CC_TRACK_NEW:
-        m_window[X1] = m_window[X2] = mx;
-        m_window[Y1] = m_window[Y2] = my;
-        break;
-    default:
-        return RefuseTrack();
-    }
-
-    RECT clip = ClientClip(window);
-    if (trackMode != CC_TRACK_RESIZE) {
+    if (m_trackMode != CC_TRACK_RESIZE) {
         int top = m_window[Y1] < m_window[Y2] ? m_window[Y1] : m_window[Y2];
         int bottom = m_window[Y1] > m_window[Y2] ? m_window[Y1] : m_window[Y2];
-        clip.left += static_cast<LONG>(Abs64(static_cast<int64_t>(mx) - m_window[X1]));
-        clip.right -= static_cast<LONG>(Abs64(static_cast<int64_t>(mx) - m_window[X2]));
-        clip.top += static_cast<LONG>(Abs64(static_cast<int64_t>(my) - top));
-        clip.bottom -= static_cast<LONG>(Abs64(static_cast<int64_t>(my) - bottom));
+        clip->left += static_cast<LONG>(Abs64(static_cast<int64_t>(mx) - m_window[X1]));
+        clip->right -= static_cast<LONG>(Abs64(static_cast<int64_t>(mx) - m_window[X2]));
+        clip->top += static_cast<LONG>(Abs64(static_cast<int64_t>(my) - top));
+        clip->bottom -= static_cast<LONG>(Abs64(static_cast<int64_t>(my) - bottom));
     } else if (m_lastHit == CC_HIT_TOPLEFT || m_lastHit == CC_HIT_BOTTOMRIGHT) {
-        int end = m_lastHit == CC_HIT_TOPLEFT ? 0 : 2;
+        int end = m_lastHit == CC_HIT_TOPLEFT ? X1 : X2;
         int dx = mx - m_window[end], dy = my - m_window[end + 1];
-        clip.left += dx;
-        clip.right += dx;
-        clip.top += dy;
-        clip.bottom += dy;
+        clip->left += dx;
+        clip->right += dx;
+        clip->top += dy;
+        clip->bottom += dy;
     }
-    ClipCursor(&clip);
-
-    m_last.x = mx;
-    m_last.y = my;
-    DrawBand();
-    SetFromWindow(window, xScroll, yScroll, mode, image, m_window, m_zoom);
-    return CC_OK;
 }
 
 void CcRoiLine::Move(int mx, int my)
@@ -257,24 +167,10 @@ void CcRoiLine::Move(int mx, int my)
         m_window[Y1] += dy;
         m_window[Y2] += dy;
     }
-    m_last.x = mx;
-    m_last.y = my;
 }
 
-int CcRoiLine::Track(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my, int)
+void CcRoiLine::Release(int mx, int my)
 {
-    if (m_trackMode < 0) return CC_ERROR;
-    DrawBand();
-    Move(mx, my);
-    DrawBand();
-    SetFromWindow(window, xScroll, yScroll, mode, image, m_window, m_zoom);
-    return CC_OK;
-}
-
-int CcRoiLine::EndTrack(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my)
-{
-    if (m_trackMode < 0) return CC_ERROR;
-    DrawBand();
     Move(mx, my);
     // End points in order: left to right, and top to bottom when vertical.
     if (m_window[X2] < m_window[X1]) {
@@ -283,7 +179,4 @@ int CcRoiLine::EndTrack(HWND window, int xScroll, int yScroll, int mode, CcImage
     } else if (m_window[X1] == m_window[X2] && m_window[Y2] < m_window[Y1]) {
         std::swap(m_window[Y1], m_window[Y2]);
     }
-    SetFromWindow(window, xScroll, yScroll, mode, image, m_window, m_zoom);
-    FinishTrack();
-    return CC_OK;
 }

@@ -53,15 +53,20 @@ int* CcRoiPoint::ToWindow(HWND window, int xScroll, int yScroll, int mode, CcIma
 {
     View view;
     if (!MakeView(window, xScroll, yScroll, mode, image, zoom, &view)) return nullptr;
-    if (view.scroll && view.zoom > 1) {
-        m_window[0] = WindowCoord(view.zoom * (static_cast<double>(m_point.x) - view.xs));
-        m_window[1] = WindowCoord((view.H - static_cast<double>(m_point.y) - view.ys) * view.zoom);
+    WindowPoint(view);
+    return m_window;
+}
+
+void CcRoiPoint::WindowPoint(const View& v)
+{
+    if (v.scroll && v.zoom > 1) {
+        m_window[0] = WindowCoord(v.zoom * (static_cast<double>(m_point.x) - v.xs));
+        m_window[1] = WindowCoord((v.H - static_cast<double>(m_point.y) - v.ys) * v.zoom);
     } else {
-        POINT p = view.ToWindow(m_ix, m_iy);
+        POINT p = v.ToWindow(m_ix, m_iy);
         m_window[0] = p.x;
         m_window[1] = p.y;
     }
-    return m_window;
 }
 
 void CcRoiPoint::Marker(HDC dc, int x, int y)
@@ -77,15 +82,7 @@ int CcRoiPoint::DrawMapped(HDC dc, const Mapper& map, int pen)
 {
     SelectPen(dc, pen);
     if (!map.toRect) {
-        const View& v = map.view;
-        if (v.scroll && v.zoom > 1) {
-            m_window[0] = WindowCoord(v.zoom * (static_cast<double>(m_point.x) - v.xs));
-            m_window[1] = WindowCoord((v.H - static_cast<double>(m_point.y) - v.ys) * v.zoom);
-        } else {
-            POINT p = v.ToWindow(m_ix, m_iy);
-            m_window[0] = p.x;
-            m_window[1] = p.y;
-        }
+        WindowPoint(map.view);
     } else {
         const DestView& d = map.dest;
         if (d.scroll && d.zoom == 1) {

@@ -34,6 +34,8 @@ protected:
 private:
     // Circle of radius 10 and a cross of 15 each way at (x, y).
     static void Marker(HDC dc, int x, int y);
+    // The window point of the position in a window mapping.
+    void WindowPoint(const View& view);
     int Follow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my);
 
     stSubPixelImagePoint m_point = {0.0f, 0.0f};

@@ -19,7 +19,7 @@ int CcRoiRect::HitTest(HWND window, int xScroll, int yScroll, int mode, CcImage*
 {
     View view;
     if (!MakeView(window, xScroll, yScroll, mode, image, zoom, &view) || !view.usable) return CC_HIT_NONE;
-    POINT a = view.ToWindow(m_box.left, m_box.top), b = view.ToWindow(m_box.right, m_box.bottom);
+    POINT a = view.ToWindow(m_rec[L], m_rec[T]), b = view.ToWindow(m_rec[R], m_rec[B]);
     int left = a.x, top = a.y, right = b.x, bottom = b.y;
     int cx = static_cast<int>((static_cast<int64_t>(left) + right) / 2);
     int cy = static_cast<int>((static_cast<int64_t>(top) + bottom) / 2);
@@ -48,10 +48,10 @@ int CcRoiRect::HitTest(HWND window, int xScroll, int yScroll, int mode, CcImage*
 
 int* CcRoiRect::GetRowSpan(int, int* count)
 {
-    return RunSpan(m_box.left, m_box.right, count);
+    return RunSpan(m_rec[L], m_rec[R], count);
 }
 
 int* CcRoiRect::GetColumnSpan(int, int* count)
 {
-    return RunSpan(m_box.bottom, m_box.top, count);
+    return RunSpan(m_rec[B], m_rec[T], count);
 }

@@ -6,8 +6,6 @@
 #include "CcRoiPoint.h"
 #include "CcRoiRect.h"
 
-namespace {
-
 std::vector<std::unique_ptr<CcRoi>> AllKinds()
 {
     std::vector<std::unique_ptr<CcRoi>> v;
@@ -17,8 +15,6 @@ std::vector<std::unique_ptr<CcRoi>> AllKinds()
     v.emplace_back(new CcRoiPoint);
     return v;
 }
-
-} // namespace
 
 TEST(RoiBase, BareBaseAnswersFailureEverywhere)
 {

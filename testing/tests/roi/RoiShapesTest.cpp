@@ -365,11 +365,7 @@ TEST(RoiMapping, ZeroDivisorsRefuseDrawingAndHitTests)
         bool rectOk;   // DrawInRect needs only the image to be more than one pixel each way
     } cases[] = {{win.Handle(), wide1.get(), false}, {win.Handle(), high1.get(), false},
                  {empty, normal.get(), true}};
-    std::vector<std::unique_ptr<CcRoi>> rois;
-    rois.emplace_back(new CcRoiRect);
-    rois.emplace_back(new CcRoiLine);
-    rois.emplace_back(new CcRoiEllipse);
-    rois.emplace_back(new CcRoiPoint);
+    auto rois = AllKinds();
     for (const auto& c : cases)
         for (auto& roi : rois) {
             SCOPED_TRACE(roi->GetNamePtr());

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CcGrayImage256.h"
-#include "CcMessageBox.h"
 #include "CcRoi.h"
+#include "../images/ImageTestUtil.h"   // BoxRecorder, FillWindow
 #include "FileBytes.h"
 #include "TestWindow.h"
 
@@ -78,40 +78,11 @@ private:
     uint32_t* m_bits = nullptr;
 };
 
-inline void FillWindow(HWND wnd, COLORREF c)
-{
-    HDC dc = GetDC(wnd);
-    RECT r;
-    GetClientRect(wnd, &r);
-    HBRUSH b = CreateSolidBrush(c);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    ReleaseDC(wnd, dc);
-}
-
 // 0x00RRGGBB of a COLORREF.
 inline uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
-// Records the library's message boxes instead of showing them.
-class BoxRecorder {
-public:
-    struct Box {
-        std::string text, caption;
-        UINT type;
-    };
-    BoxRecorder() { s_boxes.clear(); m_old = CcSetMessageBoxHook(&Hook); }
-    ~BoxRecorder() { CcSetMessageBoxHook(m_old); }
-    const std::vector<Box>& Boxes() const { return s_boxes; }
-
-private:
-    static int Hook(HWND, const char* text, const char* caption, UINT type)
-    {
-        s_boxes.push_back({text ? text : "", caption ? caption : "", type});
-        return IDOK;
-    }
-    CcMessageBoxHook m_old;
-    static inline std::vector<Box> s_boxes;
-};
+// One of each kind.
+std::vector<std::unique_ptr<CcRoi>> AllKinds();
 
 // The entries of a span list.
 inline std::vector<int> Span(const int* p, int n)

@@ -193,11 +193,7 @@ TEST(RoiTrack, RefusedStartsHoldNothing)
     Scene s;
     RECT free;
     GetClipCursor(&free);
-    std::vector<std::unique_ptr<CcRoi>> rois;
-    rois.emplace_back(new CcRoiRect);
-    rois.emplace_back(new CcRoiLine);
-    rois.emplace_back(new CcRoiEllipse);
-    rois.emplace_back(new CcRoiPoint);
+    auto rois = AllKinds();
     CcRoiRect otherRect;
     CcRoiPoint otherPoint;
     for (auto& roi : rois) {
