@@ -6,6 +6,9 @@
 
 // Unlocks and frees a locked GlobalAlloc block (NULL is ignored).
 void FreeLockedBlock(HGLOBAL handle);
+// A locked, movable, zero-filled block of size bytes (its handle in *handle),
+// or NULL when it is empty, larger than 2 GB or cannot be had.
+void* AllocLockedBlock(unsigned long long size, HGLOBAL* handle);
 
 // Header accessors; dib points to the packed DIB's header.
 DWORD DibHeaderSize(const void* dib);

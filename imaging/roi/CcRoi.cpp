@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CcImage.h"
+#include "DibHelpers.h"
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
 #include "CcPropertyBag.h"
@@ -450,23 +451,12 @@ int CcRoi::RefuseTrack()
 void* CcRoi::AllocLocked(int64_t bytes, HGLOBAL* block)
 {
     *block = nullptr;
-    if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX / 2) return nullptr;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(bytes));
-    if (!h) return nullptr;
-    void* p = GlobalLock(h);
-    if (!p) {
-        GlobalFree(h);
-        return nullptr;
-    }
-    *block = h;
-    return p;
+    return bytes > 0 ? AllocLockedBlock(static_cast<unsigned long long>(bytes), block) : nullptr;
 }
 
 void CcRoi::FreeLocked(HGLOBAL* block)
 {
-    if (!*block) return;
-    GlobalUnlock(*block);
-    GlobalFree(*block);
+    FreeLockedBlock(*block);
     *block = nullptr;
 }
 
