@@ -16,7 +16,12 @@ public:
 
     static Bstr FromAnsi(const char* s, int len = -1);
 
-    void Reset(BSTR s = nullptr) { if (m_s) SysFreeString(m_s); m_s = s; }
+    void Reset(BSTR s = nullptr)
+    {
+        if (s == m_s) return;
+        if (m_s) SysFreeString(m_s);
+        m_s = s;
+    }
     void Attach(BSTR s) { Reset(s); }
     BSTR Detach() { BSTR s = m_s; m_s = nullptr; return s; }
     BSTR Get() const { return m_s; }

@@ -1,4 +1,6 @@
 #include "CThreadHandle.h"
+#include <objbase.h>
+#include "ModuleLock.h"
 
 CThreadHandle::~CThreadHandle()
 {
@@ -7,6 +9,7 @@ CThreadHandle::~CThreadHandle()
 
 void CThreadHandle::Attach(HANDLE thread)
 {
+    if (thread == m_thread) return;
     Close();
     m_thread = thread;
 }
@@ -17,4 +20,34 @@ void CThreadHandle::Close()
         CloseHandle(m_thread);
         m_thread = nullptr;
     }
+}
+
+void CThreadHandle::Wait() const
+{
+    if (!m_thread) return;
+    HANDLE thread = m_thread;
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) break;
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+void CThreadHandle::WaitPumpingCom() const
+{
+    if (!m_thread) return;
+    HANDLE thread = m_thread;
+    DWORD index = 0;
+    HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &thread, &index);
+    if (hr == CO_E_NOTINITIALIZED) Wait();
+}
+
+HMODULE CThreadHandle::HoldModule()
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(ModuleLock::Instance()), &module))
+        return nullptr;
+    return module;
 }

@@ -72,8 +72,29 @@ protected:
     IUnknown* m_outer = nullptr;
 };
 
+// Runs FinalConstruct on a new object of class Obj (made with args) under a
+// temporary reference; a failed construction deletes it again. The result
+// holds no reference.
+template <class Obj, class... Args>
+HRESULT CreateConstructed(Obj** out, Args... args)
+{
+    *out = nullptr;
+    Obj* p = new (std::nothrow) Obj(args...);
+    if (!p) return E_OUTOFMEMORY;
+    p->InternalAddRef();
+    HRESULT hr = p->FinalConstruct();
+    p->InternalRelease();
+    if (FAILED(hr)) {
+        Obj::Destroy(p);
+        return hr;
+    }
+    *out = p;
+    return S_OK;
+}
+
 // A stand-alone object: IUnknown of its own; holds a module lock while alive
-// unless Locking is false (class objects and cached singletons).
+// unless Locking is false (class objects). The lock is given up only once
+// the object, its bases and members are fully destroyed.
 template <class T, bool Locking = true>
 class ComObject final : public T {
 public:
@@ -82,30 +103,49 @@ public:
     {
         this->m_ref = -(LONG_MAX / 2);
         this->FinalRelease();
-        if (Locking) ModuleLock::Unlock();
     }
     STDMETHOD_(ULONG, AddRef)() override { return this->InternalAddRef(); }
     STDMETHOD_(ULONG, Release)() override
     {
         ULONG r = this->InternalRelease();
-        if (r == 0) delete this;
+        if (r == 0) Destroy(this);
         return r;
     }
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override { return this->InternalQueryInterface_(iid, out); }
 
-    // Creates the object with FinalConstruct run; the result holds no reference.
-    static HRESULT Create(ComObject** out)
+    static HRESULT Create(ComObject** out) { return CreateConstructed(out); }
+    static void Destroy(ComObject* p)
     {
-        *out = nullptr;
-        ComObject* p = new (std::nothrow) ComObject();
-        if (!p) return E_OUTOFMEMORY;
-        p->InternalAddRef();
-        HRESULT hr = p->FinalConstruct();
-        p->InternalRelease();
-        if (FAILED(hr)) { delete p; return hr; }
-        *out = p;
-        return S_OK;
+        delete p;
+        if (Locking) ModuleLock::Unlock();
     }
+};
+
+// The one instance a single-instance factory hands out. The factory owns it
+// (it lives until the factory goes at detach); every reference handed out
+// holds a module lock, so the DLL stays loaded while anyone holds it.
+template <class T>
+class ComSingletonObject final : public T {
+public:
+    ~ComSingletonObject() override
+    {
+        this->m_ref = -(LONG_MAX / 2);
+        this->FinalRelease();
+    }
+    STDMETHOD_(ULONG, AddRef)() override
+    {
+        ModuleLock::Lock();
+        return this->InternalAddRef();
+    }
+    STDMETHOD_(ULONG, Release)() override
+    {
+        ULONG r = this->InternalRelease();
+        ModuleLock::Unlock();
+        return r;
+    }
+    STDMETHOD(QueryInterface)(REFIID iid, void** out) override { return this->InternalQueryInterface_(iid, out); }
+
+    static void Destroy(ComSingletonObject* p) { delete p; }
 };
 
 // The object as the inner part of an aggregate: IUnknown goes to the outer object.
@@ -122,16 +162,12 @@ template <class T>
 class ComAggObject final : public IUnknown {
 public:
     explicit ComAggObject(IUnknown* outer) { m_contained.SetOuterUnknown(outer); ModuleLock::Lock(); }
-    virtual ~ComAggObject()
-    {
-        m_contained.FinalRelease();
-        ModuleLock::Unlock();
-    }
+    virtual ~ComAggObject() { m_contained.FinalRelease(); }
     STDMETHOD_(ULONG, AddRef)() override { return static_cast<ULONG>(InterlockedIncrement(&m_ref)); }
     STDMETHOD_(ULONG, Release)() override
     {
         ULONG r = static_cast<ULONG>(InterlockedDecrement(&m_ref));
-        if (r == 0) delete this;
+        if (r == 0) Destroy(this);
         return r;
     }
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override
@@ -145,6 +181,13 @@ public:
         return m_contained.InternalQueryInterface_(iid, out);
     }
     HRESULT FinalConstruct() { return m_contained.FinalConstruct(); }
+    ULONG InternalAddRef() { return AddRef(); }
+    ULONG InternalRelease() { return static_cast<ULONG>(InterlockedDecrement(&m_ref)); }
+    static void Destroy(ComAggObject* p)
+    {
+        delete p;
+        ModuleLock::Unlock();
+    }
 
 private:
     LONG m_ref = 0;
@@ -188,11 +231,11 @@ public:
         *out = nullptr;
         if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
         if (outer) {
-            ComAggObject<T>* p = new (std::nothrow) ComAggObject<T>(outer);
-            if (!p) return E_OUTOFMEMORY;
+            ComAggObject<T>* p = nullptr;
+            HRESULT hr = CreateConstructed(&p, outer);
+            if (FAILED(hr)) return hr;
             p->AddRef();
-            HRESULT hr = p->FinalConstruct();
-            if (SUCCEEDED(hr)) hr = p->QueryInterface(iid, out);
+            hr = p->QueryInterface(iid, out);
             p->Release();
             return hr;
         }
@@ -206,13 +249,16 @@ public:
     }
 };
 
-// Class factory that hands out one shared instance (no aggregation).
+// Class factory that hands out one shared instance (no aggregation). The
+// instance is made once, when the factory itself is made (inside the module's
+// class-object lock), and lives as long as the factory.
 template <class T>
 class SingletonClassFactory : public ClassFactoryBase<SingletonClassFactory<T>> {
 public:
+    HRESULT FinalConstruct() { return CreateConstructed(&m_instance); }
     void FinalRelease()
     {
-        if (m_instance) m_instance->Release();
+        if (m_instance) ComSingletonObject<T>::Destroy(m_instance);
         m_instance = nullptr;
     }
 
@@ -221,16 +267,10 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        if (!m_instance) {
-            ComObject<T, false>* p = nullptr;
-            HRESULT hr = ComObject<T, false>::Create(&p);
-            if (FAILED(hr)) return hr;
-            p->AddRef();
-            m_instance = p;
-        }
+        if (!m_instance) return E_UNEXPECTED;
         return m_instance->QueryInterface(iid, out);
     }
 
 private:
-    ComObject<T, false>* m_instance = nullptr;
+    ComSingletonObject<T>* m_instance = nullptr;
 };

@@ -16,6 +16,7 @@ public:
 
     void Reset(HANDLE h = nullptr)
     {
+        if (h == m_h) return;
         if (Valid()) CloseHandle(m_h);
         m_h = h;
     }

@@ -12,6 +12,7 @@ HRESULT PluginFrame::SetLastErrorText(HRESULT hr)
 STDMETHODIMP PluginFrame::GetLastErrorText(BSTR* text)
 {
     if (!text) return Finish(m_ids.nullPointer);
+    *text = nullptr;
     BSTR out = m_lastError.Copy();
     if (!out) return E_OUTOFMEMORY;
     *text = out;
@@ -27,4 +28,13 @@ STDMETHODIMP PluginFrame::Reserved4(void*)
 STDMETHODIMP PluginFrame::Reserved5(void*)
 {
     return NotSupported();
+}
+
+HRESULT PluginFrame::HandOutText(BSTR* out, const wchar_t* text)
+{
+    *out = SysAllocString(text);
+    if (*out) return Succeeded();
+    if (m_ids.noMemory) return Finish(m_ids.noMemory);
+    SetStatusText(m_lastError, m_ids.noResources);
+    return E_OUTOFMEMORY;
 }

@@ -102,6 +102,10 @@ protected:
         m_lastError = std::move(text);
         return hr;
     }
+    // Hands out a copy of text through out (non-null) and finishes with the
+    // success text; when memory runs out, out is null and the answer is the
+    // no-memory text (E_OUTOFMEMORY where the table has none).
+    HRESULT HandOutText(BSTR* out, const wchar_t* text);
     // Sets the success text without going through the finishing step.
     void ResetToSuccessText() { SetStatusText(m_lastError, m_ids.succeeded); }
 

@@ -7,6 +7,8 @@
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
 #include "CcCalibration.h"
+#include "CcCurve.h"
+#include "CcGraph.h"
 #include "CcGrayImage256.h"
 #include "CcList.h"
 #include "CcNumber.h"
@@ -45,6 +47,8 @@ const FactoryEntry kFactory[] = {
     {"CcRoiLine", Make<CcRoiLine>},
     {"CcRoiEllipse", Make<CcRoiEllipse>},
     {"CcRoiPoint", Make<CcRoiPoint>},
+    {"CcCurve", Make<CcCurve>},
+    {"CcGraph", Make<CcGraph>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},

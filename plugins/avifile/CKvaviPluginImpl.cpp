@@ -39,23 +39,23 @@ void CKvaviPluginImpl::CloseFile()
 HRESULT CKvaviPluginImpl::OpenVideoFile(const char* path)
 {
     CCriticalSection::Lock lock(m_fileLock);
-    if (m_aviFile.Open(path) != 0) return Finish(IDS_FILE_OPEN);
+    if (m_aviFile.Open(path) != 0) return Finish(MSG_FILE_OPEN);
 
     DeleteFrameImage();
     CcImage* image = nullptr;
     UINT failure = 0;
     int width = 0, height = 0, type = 0, count = 0;
-    if (m_aviFile.CreateImage(&image) != 0) failure = IDS_BAD_FILE_FORMAT;
-    else if (m_aviFile.GetFrameSize(&width, &height) != 0) failure = IDS_FRAME_SIZE;
-    else if (m_aviFile.GetImageType(&type) != 0) failure = IDS_FRAME_TYPE;
-    else if (m_aviFile.GetFrameCount(&count) != 0) failure = IDS_FRAME_COUNT;
+    if (m_aviFile.CreateImage(&image) != 0) failure = MSG_BAD_FILE_FORMAT;
+    else if (m_aviFile.GetFrameSize(&width, &height) != 0) failure = MSG_FRAME_SIZE;
+    else if (m_aviFile.GetImageType(&type) != 0) failure = MSG_FRAME_TYPE;
+    else if (m_aviFile.GetFrameCount(&count) != 0) failure = MSG_FRAME_COUNT;
     else {
         // The frames delivered are those of the decoded image: a header that
         // disagrees with them is refused rather than trusted.
         int imageWidth = 0, imageHeight = 0;
         image->GetSize(&imageHeight, &imageWidth);
         if (imageWidth != width || imageHeight != height || image->GetPixelType() != type || count < 1)
-            failure = IDS_BAD_FILE_FORMAT;
+            failure = MSG_BAD_FILE_FORMAT;
     }
     if (failure) {
         // Closed again, so that the next grab opens the file afresh.
@@ -75,7 +75,7 @@ HRESULT CKvaviPluginImpl::ReadNextFrame()
     if (m_frameIndex >= m_frameCount) m_frameIndex = 0;
     {
         CCriticalSection::Lock lock(m_fileLock);
-        if (m_aviFile.ReadFrame(m_frameImage, m_frameIndex) != 0) return Finish(IDS_FRAME_READ);
+        if (m_aviFile.ReadFrame(m_frameImage, m_frameIndex) != 0) return Finish(MSG_FRAME_READ);
     }
     ++m_frameIndex;
     return S_OK;
@@ -85,11 +85,11 @@ HRESULT CKvaviPluginImpl::ReadNextFrame()
 
 HRESULT CKvaviPluginImpl::BeginLiveVideo(HWND window)
 {
-    if (m_live) return Finish(IDS_LIVE_RUNNING);
-    if (!m_stopEvent.CreateManualReset()) return Finish(IDS_NO_RESOURCES);
+    if (m_live) return Finish(MSG_LIVE_RUNNING);
+    if (!m_stopEvent.CreateManualReset()) return Finish(MSG_NO_RESOURCES);
 
     // The thread keeps the DLL loaded until its very last instruction.
-    HMODULE module = HoldModule();
+    HMODULE module = CThreadHandle::HoldModule();
     m_liveParams.stopEvent = m_stopEvent.Get();
     m_liveParams.window = window;
     m_liveParams.file = &m_aviFile;
@@ -99,7 +99,7 @@ HRESULT CKvaviPluginImpl::BeginLiveVideo(HWND window)
     if (!thread) {
         if (module) FreeLibrary(module);
         m_stopEvent.Close();
-        return Finish(IDS_NO_RESOURCES);
+        return Finish(MSG_NO_RESOURCES);
     }
     m_liveThread.Attach(thread);
     m_live = 1;
@@ -121,7 +121,7 @@ void CKvaviPluginImpl::EndLiveVideo()
 {
     if (!m_live) return;
     m_stopEvent.Set();
-    if (m_liveThread.Exists()) WaitForThread(m_liveThread.Get());
+    m_liveThread.Wait();
     m_stopEvent.Close();
     m_liveThread.Close();
     m_live = 0;
@@ -134,7 +134,7 @@ STDMETHODIMP CKvaviPluginImpl::ShowSettings(HWND)
     CAviSettingsDlg dlg;
     dlg.SetFileName(m_szFileName);
     INT_PTR result = dlg.DoModal(GetActiveWindow());
-    if (result == -1) return Finish(IDS_NO_RESOURCES);
+    if (result == -1) return Finish(MSG_NO_RESOURCES);
     if (result != 1) return Succeeded();
 
     // Only a file that opens becomes the plug-in's path.

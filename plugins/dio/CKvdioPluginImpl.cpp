@@ -8,13 +8,13 @@
 namespace {
 
 const StatusIds kIds = {
-    IDS_SUCCEEDED, IDS_NOT_SUPPORTED, IDS_NULL_POINTER, IDS_BAD_DEVICE_ID, IDS_ALREADY_OPEN, IDS_NOT_OPEN,
+    MSG_SUCCEEDED, MSG_NOT_SUPPORTED, MSG_NULL_POINTER, MSG_BAD_DEVICE_ID, MSG_ALREADY_OPEN, MSG_NOT_OPEN,
     0, 0, 0, 0, 0, 0, 0, 0, 0,
-    IDS_NO_MEMORY,
+    MSG_NO_MEMORY,
     0, 0, 0,
-    IDS_READ_TIMEOUT,
+    MSG_READ_TIMEOUT,
     0, 0,
-    StatusResult(IDS_NOT_SUPPORTED),  // 0x80040205 rather than E_NOTIMPL
+    StatusResult(MSG_NOT_SUPPORTED),  // 0x80040205 rather than E_NOTIMPL
 };
 
 const wchar_t kFamilyName[] = L"KV-Sampleon Digital I/O Boards";

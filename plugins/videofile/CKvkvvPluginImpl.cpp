@@ -32,7 +32,7 @@ void CKvkvvPluginImpl::CloseLiveHandles()
 
 HRESULT CKvkvvPluginImpl::SetLastErrorText(HRESULT hr)
 {
-    if (hr == StatusResult(IDS_FILE_ERROR)) {
+    if (hr == StatusResult(MSG_FILE_ERROR)) {
         m_lastError = Bstr::FromAnsi(m_fileErrorText);
         return hr;
     }
@@ -43,7 +43,7 @@ HRESULT CKvkvvPluginImpl::FileFailure()
 {
     m_fileErrorText[0] = '\0';
     m_file.GetErrorText(m_fileErrorText, sizeof(m_fileErrorText));
-    return SetLastErrorText(StatusResult(IDS_FILE_ERROR));
+    return SetLastErrorText(StatusResult(MSG_FILE_ERROR));
 }
 
 void* CKvkvvPluginImpl::SettingsBlock(ULONG* size)
@@ -69,7 +69,7 @@ STDMETHODIMP CKvkvvPluginImpl::Initialize(long)
     m_stopEvent.Close();
     m_runningEvent.Close();
     if (!m_stopEvent.CreateManualReset() || !m_runningEvent.CreateManualReset())
-        return Finish(IDS_NO_RESOURCES);
+        return Finish(MSG_NO_RESOURCES);
     return Succeeded();
 }
 
@@ -117,7 +117,7 @@ void CKvkvvPluginImpl::EndLiveVideo()
     if (!LiveRunning()) return;
     m_stopping = true;
     m_stopEvent.Set();
-    if (m_liveThread.Exists()) WaitForThread(m_liveThread.Get());
+    m_liveThread.Wait();
     m_stopEvent.Reset();
     m_runningEvent.Reset();
     m_stopping = false;
@@ -125,11 +125,11 @@ void CKvkvvPluginImpl::EndLiveVideo()
 
 HRESULT CKvkvvPluginImpl::BeginLiveVideo(HWND window)
 {
-    if (m_stopping || LiveRunning()) return Finish(IDS_LIVE_RUNNING);
-    if (!m_stopEvent.Exists() || !m_runningEvent.Exists() || !m_runningEvent.Set()) return Finish(IDS_NO_RESOURCES);
+    if (m_stopping || LiveRunning()) return Finish(MSG_LIVE_RUNNING);
+    if (!m_stopEvent.Exists() || !m_runningEvent.Exists() || !m_runningEvent.Set()) return Finish(MSG_NO_RESOURCES);
 
     // The thread keeps the DLL loaded until its very last instruction.
-    HMODULE module = HoldModule();
+    HMODULE module = CThreadHandle::HoldModule();
     m_liveParams.window = window;
     m_liveParams.loop = m_settings.bLoop;
     m_liveParams.stopEvent = &m_stopEvent;
@@ -142,7 +142,7 @@ HRESULT CKvkvvPluginImpl::BeginLiveVideo(HWND window)
     if (!thread) {
         if (module) FreeLibrary(module);
         m_runningEvent.Reset();
-        return Finish(IDS_NO_RESOURCES);
+        return Finish(MSG_NO_RESOURCES);
     }
     m_liveThread.Attach(thread);
     return Succeeded();
@@ -155,7 +155,7 @@ STDMETHODIMP CKvkvvPluginImpl::ShowSettings(HWND)
     CKvvSettingsDlg dlg;
     dlg.SetSettings(&m_settings);
     INT_PTR result = dlg.DoModal(GetActiveWindow());
-    if (result == -1) return Finish(IDS_NO_RESOURCES);
+    if (result == -1) return Finish(MSG_NO_RESOURCES);
     if (result != 1) return Succeeded();
     dlg.GetSettings(&m_settings);
     return OpenVideoFile(m_settings.szFileName);

@@ -8,6 +8,6 @@
 #define IDD_SETTINGS            102
 
 // 222 has no string-table entry: it carries the file's own text.
-#define IDS_FILE_ERROR          222
+#define MSG_FILE_ERROR          222
 
 #define IDC_LOOP                306

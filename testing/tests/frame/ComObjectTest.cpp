@@ -1,7 +1,12 @@
 // The COM class framework in process: interface map, reference counting,
-// FinalConstruct failure, plain and single-instance factories.
+// FinalConstruct failure, plain and single-instance factories, the module
+// lock's life and the owning wrappers.
 #include <gtest/gtest.h>
 #include "ComObject.h"
+#include "PluginModule.h"
+#include "Handles.h"
+#include "Bstr.h"
+#include <cwchar>
 #include <objidl.h>
 
 namespace {
@@ -82,4 +87,144 @@ TEST(ComObject, SingletonFactoryHandsOutOneInstance)
     EXPECT_EQ(g_alive, 1);  // the factory keeps it
     f->Release();
     EXPECT_EQ(g_alive, 0);
+}
+
+namespace {
+
+// A member whose destructor records the module's lock count: the object's
+// members are destroyed before its lock may go.
+LONG g_lockSeenByMember = -1;
+struct LockWitness {
+    ~LockWitness() { g_lockSeenByMember = ModuleLock::Count(); }
+};
+
+class WitnessedWidget : public Widget {
+    LockWitness m_witness;
+};
+
+const CLSID kSingleClsid = {0x5a1e0001, 0x1234, 0x4321, {1, 2, 3, 4, 5, 6, 7, 8}};
+ObjectMapEntry g_singleMap[] = {KV_OBJECT_ENTRY_SINGLETON(kSingleClsid, 0, Widget)};
+PluginModuleInfo g_singleModule = {g_singleMap, 1, &kSingleClsid, &kSingleClsid};
+
+struct CreateResult {
+    IPersist* object = nullptr;
+    HRESULT hr = E_FAIL;
+};
+
+DWORD WINAPI CreateSingle(void* param)
+{
+    auto* r = static_cast<CreateResult*>(param);
+    r->hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IClassFactory* f = nullptr;
+    r->hr = PluginModule::GetClassObject(g_singleModule, kSingleClsid, IID_IClassFactory,
+                                         reinterpret_cast<void**>(&f));
+    if (SUCCEEDED(r->hr)) {
+        r->hr = f->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&r->object));
+        f->Release();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+}  // namespace
+
+TEST(ComObject, ModuleLockOutlivesMembersOfPlainAndAggregatedObjects)
+{
+    IClassFactory* f = nullptr;
+    ASSERT_EQ(ClassFactory<WitnessedWidget>::CreateFactory(IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
+    IPersist* p = nullptr;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&p)), S_OK);
+    g_lockSeenByMember = -1;
+    p->Release();
+    EXPECT_EQ(g_lockSeenByMember, 1);
+    EXPECT_EQ(ModuleLock::Count(), 0);
+
+    // Aggregated: the outer object is any IUnknown; the inner one is reached
+    // through the non-delegating unknown the factory hands out.
+    IPersist* outerObject = nullptr;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&outerObject)), S_OK);
+    IUnknown* inner = nullptr;
+    ASSERT_EQ(f->CreateInstance(outerObject, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+    EXPECT_EQ(ModuleLock::Count(), 2);
+    g_lockSeenByMember = -1;
+    inner->Release();
+    EXPECT_EQ(g_lockSeenByMember, 2);
+    EXPECT_EQ(ModuleLock::Count(), 1);
+    outerObject->Release();
+    EXPECT_EQ(ModuleLock::Count(), 0);
+
+    // A failed construction gives its lock up after the members went too.
+    g_failConstruct = true;
+    g_lockSeenByMember = -1;
+    void* out = nullptr;
+    EXPECT_EQ(f->CreateInstance(nullptr, IID_IPersist, &out), E_ACCESSDENIED);
+    g_failConstruct = false;
+    EXPECT_EQ(g_lockSeenByMember, 1);
+    EXPECT_EQ(ModuleLock::Count(), 0);
+    f->Release();
+}
+
+TEST(ComObject, SingletonReferencesKeepTheModuleLoaded)
+{
+    IClassFactory* f = nullptr;
+    ASSERT_EQ(SingletonClassFactory<Widget>::CreateFactory(IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
+    EXPECT_EQ(g_alive, 1);  // made with the factory
+    EXPECT_EQ(ModuleLock::Count(), 0);
+    IPersist* a = nullptr;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IPersist, reinterpret_cast<void**>(&a)), S_OK);
+    EXPECT_EQ(ModuleLock::Count(), 1);
+    IUnknown* u = nullptr;
+    ASSERT_EQ(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u)), S_OK);
+    EXPECT_EQ(ModuleLock::Count(), 2);
+    u->Release();
+    EXPECT_EQ(ModuleLock::Count(), 1);
+    a->Release();
+    EXPECT_EQ(ModuleLock::Count(), 0);
+    EXPECT_EQ(g_alive, 1);  // still owned by the factory
+    EXPECT_EQ(f->CreateInstance(nullptr, IID_IPersist, nullptr), E_POINTER);
+    f->Release();
+    EXPECT_EQ(g_alive, 0);
+}
+
+TEST(ComObject, SingletonCreatedOnceAcrossThreads)
+{
+    PluginModule::Init(g_singleModule, GetModuleHandleA(nullptr));
+    for (int round = 0; round < 20; ++round) {
+        CreateResult results[4];
+        HANDLE threads[4];
+        for (int i = 0; i < 4; ++i) threads[i] = CreateThread(nullptr, 0, CreateSingle, &results[i], 0, nullptr);
+        WaitForMultipleObjects(4, threads, TRUE, 10000);
+        for (int i = 0; i < 4; ++i) {
+            CloseHandle(threads[i]);
+            ASSERT_EQ(results[i].hr, S_OK);
+            EXPECT_EQ(results[i].object, results[0].object);
+        }
+        EXPECT_EQ(g_alive, 1);
+        EXPECT_EQ(ModuleLock::Count(), 4);
+        for (auto& r : results) r.object->Release();
+        EXPECT_EQ(ModuleLock::Count(), 0);
+        PluginModule::Term(g_singleModule);  // releases the cached factory and its instance
+        EXPECT_EQ(g_alive, 0);
+        PluginModule::Init(g_singleModule, GetModuleHandleA(nullptr));
+    }
+    PluginModule::Term(g_singleModule);
+}
+
+TEST(Handles, ResetToTheHeldValueKeepsIt)
+{
+    HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(e, nullptr);
+    UniqueHandle h(e);
+    h.Reset(e);
+    EXPECT_TRUE(SetEvent(h.Get()));  // still open
+    h.Reset();
+    EXPECT_FALSE(h.Valid());
+
+    Bstr s(L"kept");
+    BSTR raw = s.Get();
+    s.Reset(raw);
+    s.Attach(raw);
+    ASSERT_EQ(s.Get(), raw);
+    EXPECT_EQ(SysStringLen(s.Get()), 4u);
+    EXPECT_EQ(wcscmp(s.Get(), L"kept"), 0);
 }

@@ -13,6 +13,7 @@
 #include "CcRoi.h"
 #include "../images/ImageTestUtil.h"   // BoxRecorder, FillWindow
 #include "FileBytes.h"
+#include "MemoryCanvas.h"
 #include "TestWindow.h"
 
 // A gray image of height h and width w (H = h - 1, W = w - 1).
@@ -23,63 +24,20 @@ inline std::unique_ptr<CcGrayImage256> MakeImage(int h, int w)
     return img;
 }
 
-// A memory DC over a top-down 32-bit DIB section, filled with a colour.
-class MemoryDc {
+// The harness's memory canvas, black at first, with all its pixels at once.
+class MemoryDc : public MemoryCanvas {
 public:
-    MemoryDc(int w, int h, COLORREF fill = RGB(0, 0, 0)) : m_w(w), m_h(h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        m_dc = CreateCompatibleDC(nullptr);
-        m_bmp = CreateDIBSection(m_dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-        m_old = SelectObject(m_dc, m_bmp);
-        Fill(fill);
-    }
-    ~MemoryDc()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bmp);
-        DeleteDC(m_dc);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-
-    HDC Dc() const { return m_dc; }
-    void Fill(COLORREF c)
-    {
-        RECT r = {0, 0, m_w, m_h};
-        HBRUSH b = CreateSolidBrush(c);
-        FillRect(m_dc, &r, b);
-        DeleteObject(b);
-    }
+    MemoryDc(int w, int h) : MemoryCanvas(w, h, 0) {}
     // Pixels as 0x00RRGGBB, top row first.
     std::vector<uint32_t> Pixels() const
     {
-        GdiFlush();
-        std::vector<uint32_t> out(m_bits, m_bits + static_cast<size_t>(m_w) * m_h);
+        const uint32_t* bits = Bits();
+        std::vector<uint32_t> out(bits, bits + static_cast<size_t>(Width()) * Height());
         for (uint32_t& p : out) p &= 0xFFFFFF;
         return out;
     }
-    uint32_t At(int x, int y) const
-    {
-        GdiFlush();
-        return m_bits[y * m_w + x] & 0xFFFFFF;
-    }
-
-private:
-    int m_w, m_h;
-    HDC m_dc = nullptr;
-    HBITMAP m_bmp = nullptr;
-    HGDIOBJ m_old = nullptr;
-    uint32_t* m_bits = nullptr;
 };
 
-// 0x00RRGGBB of a COLORREF.
-inline uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // One of each kind.
 std::vector<std::unique_ptr<CcRoi>> AllKinds();

@@ -75,11 +75,13 @@ TEST(KvvWriter, WritesTestsrcFramesThatReadBack)
         EXPECT_TRUE(w.IsWriting());
         EXPECT_FALSE(w.IsReading());
         auto image = MakeImage(c.type, c.width, c.height);
+        const DWORD started = GetTickCount();
         for (const auto& f : frames) {
             memcpy(image->GetBits(), f.data(), size);
             ASSERT_EQ(w.AddFrame(image.get()), 0);
             Sleep(20);
         }
+        const DWORD elapsed = GetTickCount() - started;
         int count = 0;
         EXPECT_EQ(w.GetFrameCount(&count), 0);
         EXPECT_EQ(count, c.frames);
@@ -97,9 +99,11 @@ TEST(KvvWriter, WritesTestsrcFramesThatReadBack)
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(count, c.frames);
-        // Mean over the frame count of (last - first) of 20 ms steps.
+        // Mean over the frame count of (last - first) of steps of at least
+        // 20 ms: positive, and no more than the writing took (a loaded
+        // machine makes the steps longer, never shorter).
         EXPECT_GT(period, 0);
-        EXPECT_LT(period, 20);
+        EXPECT_LE(period, static_cast<int>(elapsed + 16) / c.frames);
         CcImage* read = nullptr;
         ASSERT_EQ(r.CreateImage(&read), 0);
         std::unique_ptr<CcImage> own(read);

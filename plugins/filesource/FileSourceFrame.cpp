@@ -9,21 +9,21 @@
 namespace {
 
 const StatusIds kIds = {
-    IDS_SUCCEEDED,        // succeeded
-    IDS_NOT_SUPPORTED,    // notSupported
-    IDS_NULL_POINTER,     // nullPointer
-    IDS_BAD_DEVICE_ID,    // badDeviceId
-    IDS_ALREADY_OPEN,     // alreadyOpen
-    IDS_NOT_OPEN,         // notOpen
-    IDS_BAD_IMAGE_TYPE,   // badImageType
-    IDS_BAD_WINDOW,       // badWindow
-    IDS_STREAM_WRITE,     // streamWrite
-    IDS_STREAM_READ,      // streamRead
-    IDS_OUT_OF_RANGE,     // outOfRange
-    IDS_BAD_GRANULARITY,  // badGranularity
-    IDS_LIVE_RUNNING,     // liveRunning
-    IDS_LIVE_NOT_RUNNING, // liveNotRunning
-    IDS_NO_RESOURCES,     // noResources
+    MSG_SUCCEEDED,        // succeeded
+    MSG_NOT_SUPPORTED,    // notSupported
+    MSG_NULL_POINTER,     // nullPointer
+    MSG_BAD_DEVICE_ID,    // badDeviceId
+    MSG_ALREADY_OPEN,     // alreadyOpen
+    MSG_NOT_OPEN,         // notOpen
+    MSG_BAD_IMAGE_TYPE,   // badImageType
+    MSG_BAD_WINDOW,       // badWindow
+    MSG_STREAM_WRITE,     // streamWrite
+    MSG_STREAM_READ,      // streamRead
+    MSG_OUT_OF_RANGE,     // outOfRange
+    MSG_BAD_GRANULARITY,  // badGranularity
+    MSG_LIVE_RUNNING,     // liveRunning
+    MSG_LIVE_NOT_RUNNING, // liveNotRunning
+    MSG_NO_RESOURCES,     // noResources
     0, 0, 0, 0, 0, 0, 0,  // not in the file plug-ins' tables
     E_NOTIMPL,
 };
@@ -102,27 +102,6 @@ void FileSourceFrame::SetFrameFormat(int width, int height, int type)
     m_limits.HeightInc = 1;
 }
 
-void FileSourceFrame::WaitForThread(HANDLE thread)
-{
-    // The thread may be sending a message to a window of this thread: sent
-    // messages are handled while waiting.
-    for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1) break;
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
-HMODULE FileSourceFrame::HoldModule()
-{
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCSTR>(ModuleLock::Instance()), &module))
-        return nullptr;
-    return module;
-}
-
 // ---------------------------------------------------------------- IDevicePlugin
 
 STDMETHODIMP FileSourceFrame::Initialize(long)
@@ -138,8 +117,7 @@ STDMETHODIMP FileSourceFrame::Uninitialize(long)
 STDMETHODIMP FileSourceFrame::get_FamilyName(BSTR* name)
 {
     if (!name) return Finish(m_ids.nullPointer);
-    *name = SysAllocString(m_texts.familyName);
-    return Succeeded();
+    return HandOutText(name, m_texts.familyName);
 }
 
 STDMETHODIMP FileSourceFrame::get_DeviceCount(long* count)
@@ -153,8 +131,7 @@ STDMETHODIMP FileSourceFrame::GetDeviceName(BSTR* name, long index)
 {
     if (!name) return Finish(m_ids.nullPointer);
     if (index < 0 || index >= m_deviceCount) return Finish(m_ids.badDeviceId);
-    *name = SysAllocString(m_texts.deviceName);
-    return Succeeded();
+    return HandOutText(name, m_texts.deviceName);
 }
 
 STDMETHODIMP FileSourceFrame::OpenDevice(BSTR name)
@@ -212,7 +189,7 @@ STDMETHODIMP FileSourceFrame::GrabFrame(void* buffer, SYSTEMTIME* time)
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
     if (!buffer || !time) return Finish(m_ids.nullPointer);
     if (!FileReady()) {
-        if (!FilePath()[0]) return Finish(IDS_NO_FILE);
+        if (!FilePath()[0]) return Finish(MSG_NO_FILE);
         HRESULT hr = OpenVideoFile(FilePath());
         if (FAILED(hr)) return hr;
     }
@@ -227,7 +204,7 @@ STDMETHODIMP FileSourceFrame::get_ImageType(long* type)
 {
     if (!type) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     *type = m_fileImageType == kTypeGray8 ? IMAGE_TYPE_GRAY8 : IMAGE_TYPE_RGB24;
     return Succeeded();
 }
@@ -235,7 +212,7 @@ STDMETHODIMP FileSourceFrame::get_ImageType(long* type)
 STDMETHODIMP FileSourceFrame::put_ImageType(long type)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (!OneSupportedBit(type, m_imageTypeMask)) return Finish(m_ids.badImageType);
     if (type == IMAGE_TYPE_DEFAULT) type = m_defaultImageType;
     if (type == IMAGE_TYPE_GRAY8) m_fileImageType = kTypeGray8;
@@ -247,7 +224,7 @@ STDMETHODIMP FileSourceFrame::GetImageTypes(IMAGE_TYPE_INFO* info)
 {
     if (!info) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     info->SupportedTypes = m_imageTypeMask;
     info->DefaultType = m_defaultImageType;
     return Succeeded();
@@ -281,7 +258,7 @@ STDMETHODIMP FileSourceFrame::get_FrameWidth(long* width)
 {
     if (!width) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     *width = m_frameWidth;
     return Succeeded();
 }
@@ -289,7 +266,7 @@ STDMETHODIMP FileSourceFrame::get_FrameWidth(long* width)
 STDMETHODIMP FileSourceFrame::put_FrameWidth(long width)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (width < m_limits.WidthMin || width > m_limits.WidthMax) return Finish(m_ids.outOfRange);
     if (m_limits.WidthInc > 0 && width % m_limits.WidthInc != 0) return Finish(m_ids.badGranularity);
     return Succeeded();
@@ -299,7 +276,7 @@ STDMETHODIMP FileSourceFrame::get_FrameHeight(long* height)
 {
     if (!height) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     *height = m_frameHeight;
     return Succeeded();
 }
@@ -307,7 +284,7 @@ STDMETHODIMP FileSourceFrame::get_FrameHeight(long* height)
 STDMETHODIMP FileSourceFrame::put_FrameHeight(long height)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (height < m_limits.HeightMin || height > m_limits.HeightMax) return Finish(m_ids.outOfRange);
     if (m_limits.HeightInc > 0 && height % m_limits.HeightInc != 0) return Finish(m_ids.badGranularity);
     return Succeeded();
@@ -317,7 +294,7 @@ STDMETHODIMP FileSourceFrame::GetFrameLimits(FRAME_LIMITS* limits)
 {
     if (!limits) return Finish(m_ids.nullPointer);
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     *limits = m_limits;
     return Succeeded();
 }
@@ -327,7 +304,7 @@ STDMETHODIMP FileSourceFrame::GetFrameLimits(FRAME_LIMITS* limits)
 STDMETHODIMP FileSourceFrame::StartLiveVideo(HWND window)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (!IsWindow(window)) return Finish(m_ids.badWindow);
     return BeginLiveVideo(window);
 }
@@ -335,7 +312,7 @@ STDMETHODIMP FileSourceFrame::StartLiveVideo(HWND window)
 STDMETHODIMP FileSourceFrame::StopLiveVideo()
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (!LiveRunning()) return Finish(m_ids.liveNotRunning);
     EndLiveVideo();
     return Succeeded();
@@ -398,17 +375,15 @@ STDMETHODIMP FileSourceFrame::LoadSettings(IStream* stream)
 STDMETHODIMP FileSourceFrame::get_SettingsFileExtension(BSTR* ext)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (!ext) return Finish(m_ids.nullPointer);
-    *ext = SysAllocString(kSettingsExtension);
-    return Succeeded();
+    return HandOutText(ext, kSettingsExtension);
 }
 
 STDMETHODIMP FileSourceFrame::get_SettingsFileDescription(BSTR* text)
 {
     if (!m_deviceOpen) return Finish(m_ids.notOpen);
-    if (!FileReady()) return Finish(IDS_NO_FILE);
+    if (!FileReady()) return Finish(MSG_NO_FILE);
     if (!text) return Finish(m_ids.nullPointer);
-    *text = SysAllocString(m_texts.settingsDescription);
-    return Succeeded();
+    return HandOutText(text, m_texts.settingsDescription);
 }

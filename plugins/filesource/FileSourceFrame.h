@@ -93,11 +93,6 @@ protected:
     // Frame format of a newly opened file: library type 0 (8-bit gray), 3 or 6.
     void SetFrameFormat(int width, int height, int type);
     void DeleteFrameImage();
-    // Waits for a thread to end, handling messages sent to this thread meanwhile.
-    static void WaitForThread(HANDLE thread);
-    // A reference on this DLL for a thread that may outlive the plug-in's
-    // last release (given up with FreeLibraryAndExitThread); null on failure.
-    static HMODULE HoldModule();
 
     CcImage* m_frameImage = nullptr;
     long m_imageTypeMask = IMAGE_TYPE_GRAY8;

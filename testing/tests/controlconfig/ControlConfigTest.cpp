@@ -1,0 +1,441 @@
+// The control configuration map and text: writer, parser, reading from and
+// restoring to a control through IDispatch, loading from short streams.
+#include <gtest/gtest.h>
+#include "CControlConfig.h"
+#include "FileBytes.h"
+#include "MemoryStream.h"
+#include <windows.h>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string SavedText(const CControlConfig& config, bool* ok = nullptr)
+{
+    MemoryStream* s = MemoryStream::Create();
+    bool saved = config.Save(s);
+    if (ok) *ok = saved;
+    std::string text(s->Data().begin(), s->Data().end());
+    s->Release();
+    return text;
+}
+
+bool LoadText(CControlConfig& config, const std::string& text)
+{
+    MemoryStream* s = MemoryStream::Create(std::vector<uint8_t>(text.begin(), text.end()));
+    bool ok = config.Load(s);
+    s->Release();
+    return ok;
+}
+
+// The entries of a map as "key=I:<n>", "key=S:<text>" or "key=N" (null text).
+std::vector<std::string> Dump(const CControlConfig& config)
+{
+    std::vector<std::string> out;
+    for (const auto& e : config.Tree().Entries()) {
+        char key[128];
+        WideCharToMultiByte(CP_ACP, 0, e.key.Get(), -1, key, sizeof(key), nullptr, nullptr);
+        std::string line = std::string(key) + "=";
+        if (V_VT(&e.value) == VT_I4) {
+            line += "I:" + std::to_string(V_I4(&e.value));
+        } else if (V_VT(&e.value) == VT_BSTR && !V_BSTR(&e.value)) {
+            line += "N";
+        } else if (V_VT(&e.value) == VT_BSTR) {
+            char text[512];
+            WideCharToMultiByte(CP_ACP, 0, V_BSTR(&e.value), -1, text, sizeof(text), nullptr, nullptr);
+            line += std::string("S:") + text;
+        } else {
+            line += "T:" + std::to_string(V_VT(&e.value));
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+const std::string kHeader = "// Korvane, Inc - Control Config File v1.0\r\n\r\n";
+
+// A control with properties by dispatch id: gets answer the stored value
+// (or fail for ids in failGets), puts are logged (and refused for ids in
+// refusePuts; PUTREF refused for every value unless allowPutRef).
+class FakeControl : public IDispatch {
+public:
+    std::map<DISPID, VARIANT> values;
+    std::vector<DISPID> failGets;
+    std::vector<DISPID> refusePuts;
+    bool allowPutRef = false;
+    struct Put {
+        DISPID id;
+        WORD flags;
+        VARTYPE vt;
+        LONG named;
+        UINT args;
+    };
+    std::vector<Put> puts;
+    std::vector<LCID> locales;
+
+    ~FakeControl()
+    {
+        for (auto& v : values) VariantClear(&v.second);
+    }
+    void SetI4(DISPID id, long n)
+    {
+        VARIANT v;
+        VariantInit(&v);
+        V_VT(&v) = VT_I4;
+        V_I4(&v) = n;
+        Set(id, v);
+    }
+    void Set(DISPID id, const VARIANT& v)
+    {
+        VariantClear(&values[id]);
+        VariantCopy(&values[id], const_cast<VARIANT*>(&v));
+    }
+
+    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(GetTypeInfoCount)(UINT*) override { return E_NOTIMPL; }
+    STDMETHOD(GetTypeInfo)(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHOD(GetIDsOfNames)(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHOD(Invoke)(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override
+    {
+        locales.push_back(lcid);
+        if (flags == DISPATCH_PROPERTYGET) {
+            for (DISPID f : failGets)
+                if (f == id) return DISP_E_MEMBERNOTFOUND;
+            auto it = values.find(id);
+            if (it == values.end()) return DISP_E_MEMBERNOTFOUND;
+            return VariantCopy(result, &it->second);
+        }
+        Put p = {id, flags, params->cArgs ? V_VT(&params->rgvarg[0]) : VARTYPE(VT_EMPTY),
+                 params->cNamedArgs ? params->rgdispidNamedArgs[0] : 0, params->cArgs};
+        puts.push_back(p);
+        if (flags == DISPATCH_PROPERTYPUTREF && !allowPutRef) return DISP_E_MEMBERNOTFOUND;
+        for (DISPID r : refusePuts)
+            if (r == id) return E_INVALIDARG;
+        Set(id, params->rgvarg[0]);
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+TEST(ControlConfigText, WriterLinesInKeyOrderPaddedTo19)
+{
+    CControlConfig config;
+    ASSERT_TRUE(config.SetInt(L"Timeout", 5));
+    ASSERT_TRUE(config.SetInt(L"ActiveLUT", 0));
+    ASSERT_TRUE(config.SetInt(L"ImageType", 1));
+    EXPECT_EQ(SavedText(config), kHeader +
+                                     "ActiveLUT           = 0\r\n"
+                                     "ImageType           = 1\r\n"
+                                     "Timeout             = 5\r\n");
+
+    // Code-unit order: upper case before lower case; equal keys side by side
+    // in insertion order; long keys whole; texts quoted; true as -1.
+    CControlConfig more;
+    ASSERT_TRUE(more.SetInt(L"VSyncDelay", 1));
+    ASSERT_TRUE(more.SetInt(L"TriggerType", 2));
+    ASSERT_TRUE(more.SetInt(L"StreamEnabled", 3));
+    ASSERT_TRUE(more.SetInt(L"RoiWidth", 4));
+    ASSERT_TRUE(more.SetInt(L"aLower", 5));
+    ASSERT_TRUE(more.SetInt(L"RoiWidth", 6));
+    ASSERT_TRUE(more.SetInt(L"LineScanFrameTriggerTransition", -7));
+    ASSERT_TRUE(more.SetBoardType(L"KV4490"));
+    ASSERT_TRUE(more.SetDescription(L""));
+    FakeControl control;
+    VARIANT b;
+    VariantInit(&b);
+    V_VT(&b) = VT_BOOL;
+    V_BOOL(&b) = VARIANT_TRUE;
+    control.Set(26, b);
+    const ControlPropertyRow table[] = {{L"ActiveLUT", 26, 0}, {L"", -1, 0}};
+    ASSERT_TRUE(more.ReadFromControl(&control, table));
+    EXPECT_EQ(SavedText(more), kHeader +
+                                   "ActiveLUT           = -1\r\n"
+                                   "BoardType           = \"KV4490\"\r\n"
+                                   "Description         = \"\"\r\n"
+                                   "LineScanFrameTriggerTransition = -7\r\n"
+                                   "RoiWidth            = 4\r\n"
+                                   "RoiWidth            = 6\r\n"
+                                   "StreamEnabled       = 3\r\n"
+                                   "TriggerType         = 2\r\n"
+                                   "VSyncDelay          = 1\r\n"
+                                   "aLower              = 5\r\n");
+    long n = 0;
+    ASSERT_TRUE(more.GetInt(L"RoiWidth", &n));
+    EXPECT_EQ(n, 4);  // the first of equal keys
+    ASSERT_TRUE(more.GetInt(L"ActiveLUT", &n));
+    EXPECT_EQ(n, -1);
+    EXPECT_FALSE(more.GetInt(L"Missing", &n));
+    EXPECT_FALSE(more.SetAuthorName(nullptr));
+
+    // A text setter replaces an existing key's value instead of adding one.
+    ASSERT_TRUE(more.SetBoardType(L"KV4491"));
+    const VARIANT* board = more.Find(L"BoardType");
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(V_VT(board), VT_BSTR);
+    EXPECT_STREQ(V_BSTR(board), L"KV4491");
+    size_t boards = 0;
+    for (const auto& e : more.Tree().Entries()) boards += wcscmp(e.key.Get(), L"BoardType") == 0;
+    EXPECT_EQ(boards, 1u);
+
+    // Left for the Python reader's check.
+    CreateDirectoryA("controlconfig-out", nullptr);
+    std::string saved = SavedText(more);
+    EXPECT_TRUE(WriteFileBytes("controlconfig-out/written.ccf", std::vector<uint8_t>(saved.begin(), saved.end())));
+}
+
+TEST(ControlConfigText, LineBufferLimitFailsTheSaveWithoutWritingPastIt)
+{
+    // 19 + 3 + 2 quotes + 2 line end = 26 bytes besides the text: 373
+    // characters fill the 400-byte buffer with its NUL, 374 do not fit.
+    struct Case { size_t textLength; bool fits; };
+    for (const Case& c : {Case{373, true}, Case{374, false}}) {
+        SCOPED_TRACE(c.textLength);
+        CControlConfig config;
+        ASSERT_TRUE(config.SetInt(L"Alpha", 1));
+        ASSERT_TRUE(config.SetDescription(std::wstring(c.textLength, L'x').c_str()));
+        ASSERT_TRUE(config.SetInt(L"Zulu", 2));
+        bool ok = false;
+        std::string text = SavedText(config, &ok);
+        EXPECT_EQ(ok, c.fits);
+        if (c.fits) {
+            EXPECT_EQ(text.size(), kHeader.size() + 25 + 399 + 25);  // two number lines of 25
+        } else {
+            // Header and the line before; nothing of the long line.
+            EXPECT_EQ(text, kHeader + "Alpha               = 1\r\n");
+        }
+    }
+}
+
+TEST(ControlConfigText, FailedOrShortWritesFailTheSave)
+{
+    CControlConfig config;
+    ASSERT_TRUE(config.SetInt(L"Timeout", 5));
+    ASSERT_TRUE(config.SetInt(L"ActiveLUT", 0));
+    for (long limit : {0L, 10L, static_cast<long>(kHeader.size()), static_cast<long>(kHeader.size()) + 30}) {
+        SCOPED_TRACE(limit);
+        MemoryStream* s = MemoryStream::Create();
+        s->LimitWrites(limit);
+        EXPECT_FALSE(config.Save(s));
+        s->Release();
+    }
+    EXPECT_FALSE(config.Save(nullptr));
+}
+
+TEST(ControlConfigText, ParserTable)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"header words are dropped", kHeader + "Timeout = 5\r\n", {"Timeout=I:5"}},
+        {"spacing of any white space", "  Gain\t=\t7 \r\n\r\nOffset   =   -3\r\n", {"Gain=I:7", "Offset=I:-3"}},
+        {"key joined to equals gives nothing", "K=5\r\nNext = 1\r\n", {"Next=I:1"}},
+        {"digits then letters", "K = 12ab\r\n", {"K=I:12"}},
+        {"minus sign", "K = -7\r\n", {"K=I:-7"}},
+        {"letters read as 0", "K = abc\r\n", {"K=I:0"}},
+        {"quoted with inner spaces", "File = \"C:\\a b  c.bmp\"\r\n", {"File=S:C:\\a b  c.bmp"}},
+        {"TAB after the first word becomes a space", "T = \"one\ttwo\tthree\"\r\n", {"T=S:one two\tthree"}},
+        {"inner quote ends the value", "T = \"ab\"cd = 4\r\n", {"T=S:ab", "cd=I:4"}},
+        {"empty pair of quotes", "T = \"\"\r\nU = 1\r\n", {"T=S:", "U=I:1"}},
+        {"duplicate keys kept side by side", "K = 1\r\nK = 2\r\nA = 0\r\n", {"A=I:0", "K=I:1", "K=I:2"}},
+        {"no final line end loses the last character", "K = 123", {"K=I:12"}},
+        {"a key without value at the end is dropped", "K = 1\r\nL =\r\n", {"K=I:1"}},
+        {"lone quote at the end of the text", "K = \"x", {"K=N"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CControlConfig config;
+        ASSERT_TRUE(LoadText(config, c.text));
+        EXPECT_EQ(Dump(config), c.entries);
+    }
+}
+
+TEST(ControlConfigText, LoadFailuresAndShortReads)
+{
+    CControlConfig config;
+    ASSERT_TRUE(config.SetInt(L"Kept", 1));
+    EXPECT_FALSE(LoadText(config, ""));  // empty stream
+    EXPECT_FALSE(config.Load(nullptr));
+    EXPECT_EQ(Dump(config), std::vector<std::string>{"Kept=I:1"});
+
+    // A short read parses only what arrived: the last byte read counts as
+    // the writer's final line end.
+    const std::string text = kHeader + "Alpha = 11\r\nBeta = 22\r\n";
+    MemoryStream* s = MemoryStream::Create(std::vector<uint8_t>(text.begin(), text.end()));
+    s->LimitReads(static_cast<long>(kHeader.size() + 12 + 8));  // "...Beta = 2" then cut
+    ASSERT_TRUE(config.Load(s));
+    EXPECT_EQ(Dump(config), (std::vector<std::string>{"Alpha=I:11"}));
+    s->Release();
+
+    // A stream not at its start gives the rest only.
+    s = MemoryStream::Create(std::vector<uint8_t>(text.begin(), text.end()));
+    LARGE_INTEGER move;
+    move.QuadPart = static_cast<LONGLONG>(kHeader.size() + 12);
+    ASSERT_EQ(s->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_TRUE(config.Load(s));
+    EXPECT_EQ(Dump(config), (std::vector<std::string>{"Beta=I:22"}));
+    s->Release();
+}
+
+TEST(ControlConfigText, PythonWrittenFileLoadsToTheSameMapAsOurs)
+{
+    std::vector<uint8_t> bytes = ReadFileBytes("controlconfig-media/python.ccf");
+    ASSERT_FALSE(bytes.empty());
+    CControlConfig loaded;
+    ASSERT_TRUE(LoadText(loaded, std::string(bytes.begin(), bytes.end())));
+
+    CControlConfig ours;
+    ASSERT_TRUE(ours.SetInt(L"AcquireType", 3));
+    ASSERT_TRUE(ours.SetInt(L"ActiveLUT", -1));
+    ASSERT_TRUE(ours.SetDescription(L""));
+    VARIANT text;
+    VariantInit(&text);
+    V_VT(&text) = VT_BSTR;
+    V_BSTR(&text) = SysAllocString(L"C:\\frames\\overlay 1.bmp");
+    FakeControl control;
+    control.Set(281, text);
+    VariantClear(&text);
+    const ControlPropertyRow table[] = {{L"OverlayBitmapFile", 281, 1}, {L"", -1, 0}};
+    ASSERT_TRUE(ours.ReadFromControl(&control, table));
+    ASSERT_TRUE(ours.SetInt(L"RoiWidth", 640));
+    ASSERT_TRUE(ours.SetInt(L"StreamEnabled", 1));
+    ASSERT_TRUE(ours.SetInt(L"Timeout", 250));
+    EXPECT_EQ(Dump(loaded), Dump(ours));
+
+    // Our text of the same map loads back to it.
+    CControlConfig again;
+    ASSERT_TRUE(LoadText(again, SavedText(ours)));
+    EXPECT_EQ(Dump(again), Dump(ours));
+}
+
+TEST(ControlConfigControl, ReadPassesOverUnreadableRowsAndRestoreFollowsTheTable)
+{
+    FakeControl control;
+    control.SetI4(26, 3);     // ActiveLUT
+    control.SetI4(30, 1000);  // Timeout
+    control.SetI4(151, 2);    // VideoInputSource (skip)
+    control.SetI4(209, 1);    // AcquireType
+    control.SetI4(277, 512);  // RoiWidth
+    control.failGets = {277};
+    VARIANT r8;
+    VariantInit(&r8);
+    V_VT(&r8) = VT_R8;
+    V_R8(&r8) = 41.6;
+    control.Set(225, r8);  // Contrast as a double
+    VARIANT obj;
+    VariantInit(&obj);
+    V_VT(&obj) = VT_DISPATCH;
+    V_DISPATCH(&obj) = &control;
+    control.Set(281, obj);  // OverlayBitmapFile as an object (skip)
+    control.Set(282, obj);  // OverlayColorKey as an object (skip)
+
+    CControlConfig config;
+    ASSERT_TRUE(config.ReadFromControl(&control, KvmonControlPropertyTable));
+    EXPECT_EQ(Dump(config), (std::vector<std::string>{"AcquireType=I:1", "ActiveLUT=I:3", "Contrast=T:5",
+                                                       "OverlayBitmapFile=T:9", "OverlayColorKey=T:9",
+                                                       "Timeout=I:1000", "VideoInputSource=I:2"}));
+    for (LCID l : control.locales) EXPECT_EQ(l, 0x400u);
+    long contrast = 0;
+    ASSERT_TRUE(config.GetInt(L"Contrast", &contrast));
+    EXPECT_EQ(contrast, 42);  // converted, rounded
+    // The text: the double as a number, objects left out.
+    std::string text = SavedText(config);
+    EXPECT_NE(text.find("Contrast            = 42\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Overlay"), std::string::npos);
+
+    // Restore: the rows present and not skipped, in the table's order.
+    control.puts.clear();
+    ASSERT_TRUE(config.SetInt(L"RoiWidth", 640));
+    ASSERT_TRUE(config.RestoreToControl(&control, KvmonControlPropertyTable));
+    std::vector<DISPID> order;
+    for (const auto& p : control.puts) {
+        order.push_back(p.id);
+        EXPECT_EQ(p.flags, DISPATCH_PROPERTYPUT);
+        EXPECT_EQ(p.named, DISPID_PROPERTYPUT);
+        EXPECT_EQ(p.args, 1u);
+    }
+    EXPECT_EQ(order, (std::vector<DISPID>{26, 30, 209, 225, 277}));
+    EXPECT_EQ(V_I4(&control.values[277]), 640);
+
+    EXPECT_FALSE(config.ReadFromControl(nullptr, KvmonControlPropertyTable));
+    EXPECT_FALSE(config.ReadFromControl(&control, nullptr));
+    EXPECT_FALSE(config.RestoreToControl(nullptr, KvmonControlPropertyTable));
+    EXPECT_FALSE(config.RestoreToControl(&control, nullptr));
+}
+
+TEST(ControlConfigControl, ObjectValuesTryPutRefFirstAndRefusalsDoNotStopTheRestore)
+{
+    FakeControl control;
+    VARIANT obj;
+    VariantInit(&obj);
+    V_VT(&obj) = VT_DISPATCH;
+    V_DISPATCH(&obj) = &control;
+    control.Set(1, obj);
+    control.SetI4(2, 5);
+    control.SetI4(3, 6);
+    const ControlPropertyRow table[] = {{L"Obj", 1, 0}, {L"Refused", 2, 0}, {L"Last", 3, 0}, {L"", -1, 0}};
+    CControlConfig config;
+    ASSERT_TRUE(config.ReadFromControl(&control, table));
+    control.refusePuts = {2};
+    control.puts.clear();
+    ASSERT_TRUE(config.RestoreToControl(&control, table));
+    ASSERT_EQ(control.puts.size(), 4u);
+    EXPECT_EQ(control.puts[0].id, 1);
+    EXPECT_EQ(control.puts[0].flags, DISPATCH_PROPERTYPUTREF);
+    EXPECT_EQ(control.puts[1].id, 1);
+    EXPECT_EQ(control.puts[1].flags, DISPATCH_PROPERTYPUT);  // only after PUTREF failed
+    EXPECT_EQ(control.puts[2].id, 2);
+    EXPECT_EQ(control.puts[3].id, 3);
+
+    control.allowPutRef = true;
+    control.puts.clear();
+    ASSERT_TRUE(config.RestoreToControl(&control, table));
+    ASSERT_EQ(control.puts.size(), 3u);
+    EXPECT_EQ(control.puts[0].flags, DISPATCH_PROPERTYPUTREF);
+    EXPECT_EQ(control.puts[1].id, 2);
+}
+
+TEST(ControlConfigControl, TablesHaveTheirRowsAndSkipFlags)
+{
+    struct Expect { const ControlPropertyRow* table; size_t rows; std::vector<std::wstring> skipped;
+                    const wchar_t* first; const wchar_t* last; };
+    const Expect tables[] = {
+        {KvmonControlPropertyTable, 42,
+         {L"VideoInputSource", L"InputLineEventMask", L"OverlayEnabled", L"OverlayBitmapFile", L"OverlayColorKey"},
+         L"ActiveLUT", L"OverlayColorKey"},
+        {KvclnControlPropertyTable, 39,
+         {L"InputLineEventMask", L"OverlayEnabled", L"OverlayBitmapFile", L"OverlayColorKey"}, L"ActiveLUT",
+         L"LineScanWidth"},
+    };
+    for (const Expect& e : tables) {
+        size_t n = 0;
+        std::vector<std::wstring> skipped;
+        std::map<DISPID, int> ids;
+        for (; e.table[n].dispid != -1; ++n) {
+            if (e.table[n].skipOnRestore) skipped.push_back(e.table[n].name);
+            EXPECT_EQ(++ids[e.table[n].dispid], 1) << e.table[n].dispid;
+        }
+        EXPECT_EQ(n, e.rows);
+        EXPECT_STREQ(e.table[n].name, L"");
+        EXPECT_EQ(skipped, e.skipped);
+        EXPECT_STREQ(e.table[0].name, e.first);
+        EXPECT_STREQ(e.table[n - 1].name, e.last);
+    }
+}
