@@ -17,6 +17,10 @@
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
+#include "CcRoiEllipse.h"
+#include "CcRoiLine.h"
+#include "CcRoiPoint.h"
+#include "CcRoiRect.h"
 #include "CcString.h"
 
 namespace {
@@ -47,6 +51,10 @@ const FactoryEntry kFactory[] = {
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
     {"CcBinaryImage", Make<CcBinaryImage>},
+    {"CcRoiRect", Make<CcRoiRect>},
+    {"CcRoiLine", Make<CcRoiLine>},
+    {"CcRoiEllipse", Make<CcRoiEllipse>},
+    {"CcRoiPoint", Make<CcRoiPoint>},
     {"CcCurve", Make<CcCurve>},
     {"CcGraph", Make<CcGraph>},
     {"CcList", Make<CcList>},

@@ -187,6 +187,11 @@ void FileMessage(const char* text, const char* caption)
 
 } // namespace
 
+void* AllocLockedBlock(unsigned long long size, HGLOBAL* handle)
+{
+    return AllocLocked(size, handle);
+}
+
 DWORD DibHeaderSize(const void* dib)
 {
     return Info(dib)->biSize;

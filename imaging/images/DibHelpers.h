@@ -13,6 +13,9 @@ bool WriteExactly(HANDLE file, const void* buffer, uint64_t size);
 
 // Unlocks and frees a locked GlobalAlloc block (NULL is ignored).
 void FreeLockedBlock(HGLOBAL handle);
+// A locked, movable, zero-filled block of size bytes (its handle in *handle),
+// or NULL when it is empty, larger than 2 GB or cannot be had.
+void* AllocLockedBlock(unsigned long long size, HGLOBAL* handle);
 
 // Header accessors; dib points to the packed DIB's header.
 DWORD DibHeaderSize(const void* dib);

@@ -1,0 +1,331 @@
+// Mouse tracks with synthetic mouse points over a visible window: the
+// geometry each track leaves, the capture and cursor clip while it runs and
+// after, refused starts, and the rubber band that erases itself.
+#include "RoiTestUtil.h"
+#include "CcRoiEllipse.h"
+#include "CcRoiLine.h"
+#include "CcRoiPoint.h"
+#include "CcRoiRect.h"
+
+namespace {
+
+// A 200 x 100 client area over an image 100 high and 200 wide (H = 99), zoom 1.
+struct Scene {
+    TestWindow win{200, 100};
+    std::unique_ptr<CcGrayImage256> img = MakeImage(100, 200);
+    HWND Wnd() const { return win.Handle(); }
+};
+
+struct Move {
+    int x, y;
+};
+
+// Runs one track: press at the first point, Track at the middle ones,
+// release at the last. Checks the capture while it runs and after.
+void RunTrack(Scene& s, CcRoi& roi, int trackMode, const std::vector<Move>& path, CcRoi* other = nullptr)
+{
+    ASSERT_GE(path.size(), 2u);
+    ASSERT_EQ(CC_OK, roi.BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), path[0].x, path[0].y, trackMode, other, 1));
+    EXPECT_EQ(s.Wnd(), GetCapture());
+    for (size_t i = 1; i + 1 < path.size(); ++i)
+        EXPECT_EQ(CC_OK, roi.Track(s.Wnd(), 0, 0, 1, s.img.get(), path[i].x, path[i].y, 0));
+    EXPECT_EQ(CC_OK, roi.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), path.back().x, path.back().y));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(CC_ERROR, roi.Track(s.Wnd(), 0, 0, 1, s.img.get(), 1, 1, 0));
+    EXPECT_EQ(CC_ERROR, roi.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 1, 1));
+}
+
+std::vector<int> Four(const int* p) { return std::vector<int>(p, p + 4); }
+
+RECT ScreenClient(HWND w)
+{
+    RECT rc;
+    GetClientRect(w, &rc);
+    POINT a = {0, 0}, b = {rc.right, rc.bottom};
+    ClientToScreen(w, &a);
+    ClientToScreen(w, &b);
+    RECT r = {a.x, a.y, b.x, b.y};
+    return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+TEST(RoiTrack, RectangleTracksEndNormalAndGrowNewOnes)
+{
+    Scene s;
+    const struct {
+        const char* what;
+        stImageRect start;
+        int mode;
+        std::vector<Move> path;
+        std::vector<int> window, record;
+    } cases[] = {
+        {"click", {0, 0, 0, 0}, CC_TRACK_NEW, {{100, 50}, {100, 50}}, {100, 50, 101, 51}, {100, 49, 101, 48}},
+        {"drag", {0, 0, 0, 0}, CC_TRACK_NEW, {{10, 10}, {40, 30}, {40, 30}}, {10, 10, 41, 31}, {10, 89, 41, 68}},
+        {"drag up-left", {0, 0, 0, 0}, CC_TRACK_NEW, {{40, 30}, {10, 10}, {10, 10}}, {11, 11, 40, 30}, {11, 88, 40, 69}},
+        {"release off the last move", {0, 0, 0, 0}, CC_TRACK_NEW, {{10, 10}, {40, 30}, {45, 33}}, {10, 10, 40, 30},
+         {10, 89, 40, 69}},
+        {"move", {10, 89, 41, 68}, CC_TRACK_MOVE, {{20, 20}, {25, 22}, {30, 25}}, {20, 15, 51, 36}, {20, 84, 51, 63}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcRoiRect r;
+        r.SetData(&c.start);
+        RunTrack(s, r, c.mode, c.path);
+        EXPECT_EQ(c.record, Four(r.GetRect()));
+        EXPECT_EQ(c.window, Four(r.ToWindow(s.Wnd(), 0, 0, 1, s.img.get(), 1)));
+    }
+}
+
+TEST(RoiTrack, ResizeMovesTheHandleOfTheLastHit)
+{
+    Scene s;
+    const stImageRect start = {10, 89, 41, 68};   // window {10, 10, 41, 31}
+    const struct {
+        Move grab;
+        int code;
+        Move to;
+        std::vector<int> record;
+    } cases[] = {
+        {{41, 31}, CC_HIT_BOTTOMRIGHT, {50, 40}, {10, 89, 50, 59}},
+        {{10, 10}, CC_HIT_TOPLEFT, {5, 2}, {5, 97, 41, 68}},
+        {{25, 10}, CC_HIT_TOP, {29, 4}, {10, 95, 41, 68}},
+        {{41, 20}, CC_HIT_RIGHT, {60, 25}, {10, 89, 60, 68}},
+        {{10, 31}, CC_HIT_BOTTOMLEFT, {2, 35}, {2, 89, 41, 64}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CcRoiRect r;
+        r.SetData(&start);
+        ASSERT_EQ(c.code, r.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), c.grab.x, c.grab.y, 1));
+        RunTrack(s, r, CC_TRACK_RESIZE, {c.grab, c.to});
+        EXPECT_EQ(c.record, Four(r.GetRect()));
+    }
+    // The ellipse's handles: the right one.
+    CcRoiEllipse e;
+    const stImageEllipse oval = {10, 89, 40, 69};   // window {10, 10, 40, 30}
+    e.SetData(&oval);
+    ASSERT_EQ(CC_HIT_RIGHT, e.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), 40, 20, 1));
+    RunTrack(s, e, CC_TRACK_RESIZE, {{40, 20}, {45, 22}, {50, 20}});
+    EXPECT_EQ(std::vector<int>({10, 89, 50, 69}), Four(e.GetRect()));
+    // The line's first end point.
+    CcRoiLine l;
+    const stImageLine seg = {10, 59, 50, 79};   // window (10, 40) - (50, 20)
+    l.SetData(&seg);
+    ASSERT_EQ(CC_HIT_TOPLEFT, l.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), 10, 40, 1));
+    RunTrack(s, l, CC_TRACK_RESIZE, {{10, 40}, {0, 45}});
+    EXPECT_EQ(std::vector<int>({0, 54, 50, 79}), Four(l.GetRect()));
+}
+
+TEST(RoiTrack, LineAndEllipseTracks)
+{
+    Scene s;
+    const struct {
+        const char* what;
+        std::vector<Move> path;
+        std::vector<int> record;
+    } lines[] = {
+        {"right to left", {{50, 20}, {30, 30}, {10, 40}}, {10, 59, 50, 79}},
+        {"vertical upwards", {{30, 60}, {30, 10}}, {30, 89, 30, 39}},
+        {"past the top edge", {{20, 50}, {60, -20}}, {20, 49, 60, 119}},   // y2 is only kept >= 0
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.what);
+        CcRoiLine l;
+        RunTrack(s, l, CC_TRACK_NEW, c.path);
+        EXPECT_EQ(c.record, Four(l.GetRect()));
+    }
+    const struct {
+        const char* what;
+        std::vector<Move> path;
+        std::vector<int> record;
+    } ellipses[] = {
+        {"click", {{100, 50}, {100, 50}}, {100, 49, 100, 49}},
+        {"drag", {{10, 10}, {40, 30}}, {10, 89, 40, 69}},
+        {"drag up-left", {{40, 30}, {20, 20}, {10, 10}}, {10, 89, 40, 69}},
+    };
+    for (const auto& c : ellipses) {
+        SCOPED_TRACE(c.what);
+        CcRoiEllipse e;
+        RunTrack(s, e, CC_TRACK_NEW, c.path);
+        EXPECT_EQ(c.record, Four(e.GetRect()));
+    }
+}
+
+TEST(RoiTrack, PointFollowsTheMouseAndResizeMovesIt)
+{
+    Scene s;
+    CcRoiPoint p;
+    RunTrack(s, p, CC_TRACK_NEW, {{30, 40}, {35, 45}, {50, 60}});
+    EXPECT_EQ(std::vector<int>({50, 39, 50, 39}), Four(p.GetRect()));
+    RunTrack(s, p, CC_TRACK_RESIZE, {{50, 60}, {55, 60}, {60, 62}});
+    EXPECT_EQ(std::vector<int>({60, 37, 60, 37}), Four(p.GetRect()));
+    CcRoiPoint other;
+    const stSubPixelImagePoint at = {10.0f, 89.0f};
+    other.SetData(&at);
+    RunTrack(s, p, CC_TRACK_COPY, {{0, 0}, {20, 80}}, &other);
+    EXPECT_EQ(std::vector<int>({20, 19, 20, 19}), Four(p.GetRect()));
+}
+
+TEST(RoiTrack, CopyStartsFromAnotherOfTheSameKind)
+{
+    Scene s;
+    CcRoiRect other, r;
+    const stImageRect rec = {50, 80, 70, 60};   // window {50, 19, 70, 39}
+    other.SetData(&rec);
+    RunTrack(s, r, CC_TRACK_COPY, {{55, 25}, {65, 30}}, &other);
+    EXPECT_EQ(std::vector<int>({60, 75, 80, 55}), Four(r.GetRect()));
+    EXPECT_EQ(std::vector<int>({50, 80, 70, 60}), Four(other.GetRect()));
+    CcRoiLine otherLine, l;
+    const stImageLine seg = {5, 50, 25, 60};
+    otherLine.SetData(&seg);
+    RunTrack(s, l, CC_TRACK_COPY, {{0, 0}, {3, -2}}, &otherLine);
+    EXPECT_EQ(std::vector<int>({8, 52, 28, 62}), Four(l.GetRect()));
+}
+
+TEST(RoiTrack, RefusedStartsHoldNothing)
+{
+    Scene s;
+    RECT free;
+    GetClipCursor(&free);
+    auto rois = AllKinds();
+    CcRoiRect otherRect;
+    CcRoiPoint otherPoint;
+    for (auto& roi : rois) {
+        SCOPED_TRACE(roi->GetNamePtr());
+        const stImageRect rec = {3, 9, 7, 2};
+        roi->SetData(&rec);
+        std::vector<int> before = Four(roi->GetRect());
+        CcRoi* foreign = roi->GetKind() == CC_ROI_POINT ? static_cast<CcRoi*>(&otherRect) : &otherPoint;
+        const struct {
+            int mode;
+            CcRoi* other;
+        } refused[] = {{CC_TRACK_COPY, nullptr}, {CC_TRACK_COPY, foreign}, {4, nullptr}, {-1, nullptr}};
+        for (const auto& c : refused) {
+            EXPECT_EQ(CC_ERROR, roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, c.mode, c.other, 1)) << c.mode;
+            EXPECT_EQ(nullptr, GetCapture());
+            RECT clip;
+            GetClipCursor(&clip);
+            EXPECT_TRUE(SameRect(free, clip));
+            EXPECT_EQ(CC_ERROR, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 30, 30, 1));
+            EXPECT_EQ(CC_ERROR, roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 30, 30));
+            EXPECT_EQ(before, Four(roi->GetRect()));
+        }
+    }
+}
+
+TEST(RoiTrack, CursorClipWhileTrackingAndNoneAfter)
+{
+    Scene s;
+    RECT free;
+    GetClipCursor(&free);
+    const RECT client = ScreenClient(s.Wnd());
+    // Moving a rectangle with window {10, 10, 41, 31} grabbed at (20, 20):
+    // the clip keeps the whole rectangle in the client area.
+    CcRoiRect r;
+    const stImageRect rec = {10, 89, 41, 68};
+    r.SetData(&rec);
+    ASSERT_EQ(CC_OK, r.BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, CC_TRACK_MOVE, nullptr, 1));
+    RECT clip;
+    GetClipCursor(&clip);
+    const RECT moving = {client.left + 10, client.top + 10, client.right - 21, client.bottom - 11};
+    EXPECT_TRUE(SameRect(moving, clip)) << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom;
+    ASSERT_EQ(CC_OK, r.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20));
+    GetClipCursor(&clip);
+    EXPECT_TRUE(SameRect(free, clip));
+
+    // A new point or rectangle is confined to the client area itself.
+    CcRoiPoint p;
+    ASSERT_EQ(CC_OK, p.BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, CC_TRACK_NEW, nullptr, 1));
+    GetClipCursor(&clip);
+    EXPECT_TRUE(SameRect(client, clip));
+    ASSERT_EQ(CC_OK, p.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20));
+    GetClipCursor(&clip);
+    EXPECT_TRUE(SameRect(free, clip));
+}
+
+TEST(RoiTrack, FailedConversionShowsTheBoxAndGoesOn)
+{
+    Scene s;
+    BoxRecorder boxes;
+    HWND gone = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    CcRoiRect r;
+    ASSERT_EQ(CC_OK, r.BeginTrack(gone, 0, 0, 1, s.img.get(), 5, 5, CC_TRACK_NEW, nullptr, 1));
+    ASSERT_EQ(2u, boxes.Boxes().size());
+    for (const auto& b : boxes.Boxes()) {
+        EXPECT_EQ("ROI Conversion", b.text);
+        EXPECT_EQ("Error", b.caption);
+        EXPECT_EQ(static_cast<UINT>(MB_OK), b.type);
+    }
+    EXPECT_EQ(CC_OK, r.EndTrack(gone, 0, 0, 1, s.img.get(), 8, 9));
+    EXPECT_EQ(nullptr, GetCapture());
+}
+
+TEST(RoiTrack, RubberBandDrawnTwiceRestoresThePixels)
+{
+    Scene s;
+    // A pattern in the window, and GDI's own R2_NOT outlines on a copy of it.
+    HDC dc = GetDC(s.Wnd());
+    for (int y = 0; y < 100; y += 4)
+        for (int x = 0; x < 200; x += 4) {
+            RECT cell = {x, y, x + 4, y + 4};
+            HBRUSH b = CreateSolidBrush(RGB(x, y * 2, (x + y) & 255));
+            FillRect(dc, &cell, b);
+            DeleteObject(b);
+        }
+    ReleaseDC(s.Wnd(), dc);
+    const std::vector<uint32_t> original = TestWindow::ReadPixels(s.Wnd(), 200, 100);
+
+    struct Case {
+        CcRoi* roi;
+        void (*reference)(HDC);
+    };
+    CcRoiRect r;
+    CcRoiEllipse e;
+    CcRoiLine l;
+    CcRoiPoint p;
+    const Case cases[] = {
+        {&r, [](HDC d) { Rectangle(d, 20, 20, 61, 51); }},
+        {&e, [](HDC d) { Ellipse(d, 20, 20, 61, 51); }},
+        {&l, [](HDC d) { MoveToEx(d, 20, 20, nullptr); LineTo(d, 60, 50); }},
+        {&p, [](HDC d) {
+             Ellipse(d, 50, 40, 70, 60);
+             MoveToEx(d, 45, 50, nullptr); LineTo(d, 75, 50);
+             MoveToEx(d, 60, 35, nullptr); LineTo(d, 60, 65);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roi->GetNamePtr());
+        ASSERT_EQ(CC_OK, c.roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, CC_TRACK_NEW, nullptr, 1));
+        ASSERT_EQ(CC_OK, c.roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 90, 70, 0));
+        ASSERT_EQ(CC_OK, c.roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 60, 50, 0));
+        // Only the band at its last place shows, as GDI draws it.
+        MemoryDc ref(200, 100);
+        std::vector<uint32_t> shown = TestWindow::ReadPixels(s.Wnd(), 200, 100);
+        HDC rdc = ref.Dc();
+        HDC wdc = GetDC(s.Wnd());
+        BitBlt(rdc, 0, 0, 200, 100, wdc, 0, 0, SRCCOPY);
+        ReleaseDC(s.Wnd(), wdc);
+        // ref now holds the window with the band; undo the band with GDI's own
+        // shape: what remains must be the original picture.
+        SetROP2(rdc, R2_NOT);
+        SelectObject(rdc, GetStockObject(NULL_BRUSH));
+        c.reference(rdc);
+        std::vector<uint32_t> undone = ref.Pixels();
+        size_t differing = 0;
+        for (size_t i = 0; i < original.size(); ++i) differing += (shown[i] & 0xFFFFFF) != (original[i] & 0xFFFFFF);
+        EXPECT_GT(differing, 30u);
+        for (size_t i = 0; i < original.size(); ++i)
+            ASSERT_EQ(original[i] & 0xFFFFFF, undone[i]) << "pixel " << i % 200 << "," << i / 200;
+        ASSERT_EQ(CC_OK, c.roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 60, 50));
+        std::vector<uint32_t> after = TestWindow::ReadPixels(s.Wnd(), 200, 100);
+        for (size_t i = 0; i < original.size(); ++i)
+            ASSERT_EQ(original[i] & 0xFFFFFF, after[i] & 0xFFFFFF) << "pixel " << i % 200 << "," << i / 200;
+    }
+}
