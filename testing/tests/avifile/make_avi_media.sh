@@ -5,7 +5,11 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 cd "$out"
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+# Each ffmpeg run is bounded; one that does not finish is run once more.
+ff() {
+  timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y "$@" ||
+    timeout 60 ffmpeg -nostdin -hide_banner -loglevel error -y "$@"
+}
 
 # MS Video 1 and Cinepak (sizes must be multiples of 4 for both encoders).
 ff -f lavfi -i testsrc=size=64x48:rate=20 -frames:v 6 -c:v msvideo1 msvideo1.avi
