@@ -6,10 +6,12 @@ set -euo pipefail
 bin=${1:-$TEST_BUILD/bin}
 cd "$bin"
 wine kvregtlb.exe Plexane.tlb
-# The test capture device and its default device "KV Test Camera".
-if [ -e KvTestCapture.dll ]; then
-  wine regsvr32 /s KvTestCapture.dll || { echo "regsvr32 KvTestCapture.dll failed" >&2; exit 1; }
-fi
+# Stand-ins of the outside controls and devices the plug-ins use (the test
+# capture device registers its default device "KV Test Camera").
+for dll in GrabberStandin.dll KvTestCapture.dll; do
+  [ -e "$dll" ] || continue
+  wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }
+done
 for dll in Kv*Plugin.dll; do
   [ -e "$dll" ] || continue
   wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }

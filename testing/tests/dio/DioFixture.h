@@ -6,6 +6,7 @@
 #include <vector>
 #include "ComEnvironment.h"
 #include "PluginHost.h"
+#include "LogLines.h"
 #include "QnSim.h"
 
 namespace dio {
@@ -38,15 +39,7 @@ inline std::vector<std::string> TakeLog()
     QnSimLog(&text[0], n + 1);
     text.resize(static_cast<size_t>(n));
     QnSimClearLog();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return lines;
+    return host::SplitLines(text);
 }
 
 inline double NowMs()
