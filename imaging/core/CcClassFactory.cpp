@@ -7,6 +7,8 @@
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
 #include "CcCalibration.h"
+#include "CcCurve.h"
+#include "CcGraph.h"
 #include "CcGrayImage256.h"
 #include "CcList.h"
 #include "CcNumber.h"
@@ -37,6 +39,8 @@ const FactoryEntry kFactory[] = {
     {"CcGrayImage256", Make<CcGrayImage256>},
     {"Cc24BitRGBImage", Make<Cc24BitRGBImage>},
     {"Cc24BitHSLImage", Make<Cc24BitHSLImage>},
+    {"CcCurve", Make<CcCurve>},
+    {"CcGraph", Make<CcGraph>},
     {"CcList", Make<CcList>},
     {"CcCalibration", Make<CcCalibration>},
     {"CcNumber", Make<CcNumber>},

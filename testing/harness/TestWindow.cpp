@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "MemoryCanvas.h"
 #include <algorithm>
 
 namespace {
@@ -74,25 +75,11 @@ std::vector<uint32_t> TestWindow::ReadClient(int* width, int* height) const
 std::vector<uint32_t> TestWindow::ReadPixels(HWND wnd, int w, int h)
 {
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    MemoryCanvas canvas(w, h, 0);
     HDC wdc = GetDC(wnd);
-    HDC mem = CreateCompatibleDC(wdc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::copy(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + out.size(), out.begin());
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
+    BitBlt(canvas.Dc(), 0, 0, w, h, wdc, 0, 0, SRCCOPY);
     ReleaseDC(wnd, wdc);
+    if (canvas.Bits()) std::copy(canvas.Bits(), canvas.Bits() + out.size(), out.begin());
     return out;
 }
 

@@ -1,0 +1,227 @@
+#include "CcGraph.h"
+#include "CcMessageBox.h"
+#include "GraphPixels.h"
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kResourceLibrary[] = "KV_GRes.dll";
+
+const COLORREF kStyleColours[10] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00,
+                                    0x8000FF, 0x004080, 0xFF8000, 0x008000, 0x000000};
+
+// Copies at most size - 1 characters of text and ends them with a NUL.
+void CopyTitle(char* field, size_t size, const char* text)
+{
+    if (!text) return;
+    size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+// The resource library beside the module that holds this code (a plug-in
+// DLL or a program), never one found along the search path.
+HMODULE LoadResourceLibrary()
+{
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ValueToPixel), &self))
+        return nullptr;
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    char* slash = std::strrchr(path, '\\');
+    char* other = std::strrchr(path, '/');
+    if (other > slash) slash = other;
+    if (!slash) return nullptr;
+    size_t folder = static_cast<size_t>(slash + 1 - path);
+    if (folder + sizeof(kResourceLibrary) > sizeof(path)) return nullptr;
+    std::memcpy(slash + 1, kResourceLibrary, sizeof(kResourceLibrary));
+    return LoadLibraryA(path);
+}
+
+void AxisMessage(const char* text)
+{
+    CcMessageBox(GetFocus(), text, "Error", MB_OK);
+}
+
+} // namespace
+
+int ValueToPixel(int pixelMax, int pixelMin, float valueMin, float valueMax, float v)
+{
+    float u = (valueMax - valueMin) / static_cast<float>(static_cast<long long>(pixelMax) - pixelMin);
+    return graph_pixels::Truncate((v - valueMin) / u + static_cast<float>(pixelMin), pixelMin);
+}
+
+float PixelToValue(int pixelMax, int pixelMin, float valueMin, float valueMax, int p)
+{
+    float u = (valueMax - valueMin) / static_cast<float>(static_cast<long long>(pixelMax) - pixelMin);
+    return static_cast<float>(static_cast<long long>(p) - pixelMin) * u + valueMin;
+}
+
+CcGraph::CcGraph()
+    : m_currentCurve(nullptr), m_selectedBP(-1), m_selectedCurve(-1), m_resources(nullptr), m_curves(nullptr),
+      m_frameWidth(0), m_frameHeight(0)
+{
+    m_type = CC_TYPE_GRAPH;
+    std::memset(&m_s, 0, sizeof(m_s));
+    m_s.windowExtX = 1;
+    m_s.windowExtY = -1;
+    m_s.viewportExtX = 1;
+    m_s.viewportExtY = 1;
+    m_s.xMax = 500.0f;
+    m_s.yMax = 500.0f;
+    m_s.xMajorGrid = 1;
+    m_s.yMajorGrid = 1;
+    m_s.xMajorTicks = m_s.yMajorTicks = 3;
+    m_s.xMinorTicks = m_s.yMinorTicks = 3;
+    CopyTitle(m_s.xTitle, sizeof(m_s.xTitle), "X Axis");
+    CopyTitle(m_s.yTitle, sizeof(m_s.yTitle), "Y Axis");
+    CopyTitle(m_s.graphTitle, sizeof(m_s.graphTitle), "Title of Graph");
+    m_s.xPrecision = 2;
+    m_s.yPrecision = 2;
+    for (int i = 0; i < 100; ++i) {
+        CurveStyle& style = m_s.styles[i];
+        style.colour = static_cast<int32_t>(kStyleColours[i % 10]);
+        style.penStyle = 0;
+        style.width = 1;
+        std::snprintf(style.name, sizeof(style.name), "Curve %d", i);
+    }
+    m_resources = LoadResourceLibrary();
+}
+
+CcGraph::~CcGraph()
+{
+    if (m_resources) FreeLibrary(m_resources);
+}
+
+int CcGraph::SetCurveList(CcList* list)
+{
+    m_curves = list;
+    return CC_OK;
+}
+
+int CcGraph::SetAxes(float xMin, float xMax, float yMin, float yMax, int xExponent, int xPrecision, int yExponent,
+                     int yPrecision)
+{
+    m_s.xMin = xMin;
+    m_s.xMax = xMax;
+    m_s.yMin = yMin;
+    m_s.yMax = yMax;
+    m_s.xExponent = xExponent;
+    m_s.xPrecision = xPrecision;
+    m_s.yExponent = yExponent;
+    m_s.yPrecision = yPrecision;
+    const char negative[] = "You cannot have a negative Precision.\n\nPrecision will be set to default.";
+    const char tooLarge[] = "A Maximum Precision of 5 is allowed.\n\nPrecision will be set to default.";
+    if (m_s.xPrecision < 0) {
+        AxisMessage(negative);
+        m_s.xPrecision = 2;
+    }
+    if (m_s.yPrecision < 0) {
+        AxisMessage(negative);
+        m_s.yPrecision = 2;
+    }
+    if (m_s.xPrecision > 5) {
+        AxisMessage(tooLarge);
+        m_s.xPrecision = 2;
+    }
+    if (m_s.yPrecision > 5) {
+        AxisMessage(tooLarge);
+        m_s.yPrecision = 2;
+    }
+    const char equal[] = "The Minimum and Maximum values cannot be equal.";
+    if (m_s.xMin == m_s.xMax) {
+        AxisMessage(equal);
+        m_s.xMax += 1.0f;
+    }
+    if (m_s.yMin == m_s.yMax) {
+        AxisMessage(equal);
+        m_s.yMax += 1.0f;
+    }
+    return CC_OK;
+}
+
+int CcGraph::GetAxes(float* xMin, float* xMax, float* yMin, float* yMax, int* xExponent, int* xPrecision,
+                     int* yExponent, int* yPrecision) const
+{
+    if (xMin) *xMin = m_s.xMin;
+    if (xMax) *xMax = m_s.xMax;
+    if (yMin) *yMin = m_s.yMin;
+    if (yMax) *yMax = m_s.yMax;
+    if (xExponent) *xExponent = m_s.xExponent;
+    if (xPrecision) *xPrecision = m_s.xPrecision;
+    if (yExponent) *yExponent = m_s.yExponent;
+    if (yPrecision) *yPrecision = m_s.yPrecision;
+    return CC_OK;
+}
+
+int CcGraph::SetAxisCrossing(float x, float y)
+{
+    m_s.xCross = x;
+    m_s.yCross = y;
+    return CC_OK;
+}
+
+int CcGraph::GetAxisCrossing(float* x, float* y) const
+{
+    if (x) *x = m_s.xCross;
+    if (y) *y = m_s.yCross;
+    return CC_OK;
+}
+
+int CcGraph::SetGridMarkings(int xMajorCount, int yMajorCount, int xMinorCount, int yMinorCount, int xMajorGrid,
+                             int yMajorGrid, int xMinorGrid, int yMinorGrid)
+{
+    m_s.xMajorTicks = xMajorCount;
+    m_s.yMajorTicks = yMajorCount;
+    m_s.xMinorTicks = xMinorCount;
+    m_s.yMinorTicks = yMinorCount;
+    m_s.xMajorGrid = xMajorGrid;
+    m_s.yMajorGrid = yMajorGrid;
+    m_s.xMinorGrid = xMinorGrid;
+    m_s.yMinorGrid = yMinorGrid;
+    return CC_OK;
+}
+
+int CcGraph::GetGridMarkings(int* xMajorCount, int* yMajorCount, int* xMinorCount, int* yMinorCount,
+                             int* xMajorGrid, int* yMajorGrid, int* xMinorGrid, int* yMinorGrid) const
+{
+    if (xMajorCount) *xMajorCount = m_s.xMajorTicks;
+    if (yMajorCount) *yMajorCount = m_s.yMajorTicks;
+    if (xMinorCount) *xMinorCount = m_s.xMinorTicks;
+    if (yMinorCount) *yMinorCount = m_s.yMinorTicks;
+    if (xMajorGrid) *xMajorGrid = m_s.xMajorGrid;
+    if (yMajorGrid) *yMajorGrid = m_s.yMajorGrid;
+    if (xMinorGrid) *xMinorGrid = m_s.xMinorGrid;
+    if (yMinorGrid) *yMinorGrid = m_s.yMinorGrid;
+    return CC_OK;
+}
+
+int CcGraph::SetTitles(const char* graphTitle, const char* xTitle, const char* yTitle)
+{
+    CopyTitle(m_s.graphTitle, sizeof(m_s.graphTitle), graphTitle);
+    CopyTitle(m_s.xTitle, sizeof(m_s.xTitle), xTitle);
+    CopyTitle(m_s.yTitle, sizeof(m_s.yTitle), yTitle);
+    return CC_OK;
+}
+
+int CcGraph::GetTitles(char* graphTitle, char* xTitle, char* yTitle) const
+{
+    if (graphTitle) std::memcpy(graphTitle, m_s.graphTitle, std::strlen(m_s.graphTitle) + 1);
+    if (xTitle) std::memcpy(xTitle, m_s.xTitle, std::strlen(m_s.xTitle) + 1);
+    if (yTitle) std::memcpy(yTitle, m_s.yTitle, std::strlen(m_s.yTitle) + 1);
+    return CC_OK;
+}
+
+int CcGraph::PixelX(float v) const
+{
+    return ValueToPixel(m_s.plotRight, m_s.plotLeft, m_s.xMin, m_s.xMax, v);
+}
+
+int CcGraph::PixelY(float v) const
+{
+    return ValueToPixel(m_s.plotBottom, m_s.plotTop, m_s.yMin, m_s.yMax, v);
+}

@@ -1,0 +1,47 @@
+// Control ids of the four graph dialog templates in the resource library
+// KV_GRes.dll (shared by the library's resource script and the graph).
+#pragma once
+
+// "TITLEDLB"
+#define IDC_TITLE_GRAPH 1066
+#define IDC_TITLE_X 2102
+#define IDC_TITLE_Y 2103
+#define IDC_TITLE_APPLY 2108
+#define IDC_TITLE_CANCEL 2109
+
+// "XYMINMAX"
+#define IDC_AXES_XMIN 4001
+#define IDC_AXES_XMAX 4002
+#define IDC_AXES_YMIN 4003
+#define IDC_AXES_YMAX 4004
+#define IDC_AXES_CANCEL 4005
+#define IDC_AXES_APPLY 4006
+#define IDC_AXES_XEXPONENT 4007
+#define IDC_AXES_XPRECISION 4008
+#define IDC_AXES_YEXPONENT 4009
+#define IDC_AXES_YPRECISION 4010
+
+// "SETGRIDMARKINGS"
+#define IDC_GRID_XMAJOR_COUNT 7001
+#define IDC_GRID_YMAJOR_COUNT 7002
+#define IDC_GRID_CANCEL 7003
+#define IDC_GRID_APPLY 7004
+#define IDC_GRID_XMINOR_COUNT 7005
+#define IDC_GRID_YMINOR_COUNT 7006
+#define IDC_GRID_XMAJOR 7007
+#define IDC_GRID_XMINOR 7008
+#define IDC_GRID_YMAJOR 7009
+#define IDC_GRID_YMINOR 7010
+
+// "LINESTYLEDLB": pen styles 0..4 at 1004..1008, colours at 1010..1013.
+#define IDC_LINE_APPLY 1001
+#define IDC_LINE_CANCEL 1002
+#define IDC_LINE_SOLID 1004
+#define IDC_LINE_DASH 1005
+#define IDC_LINE_DOT 1006
+#define IDC_LINE_DASHDOT 1007
+#define IDC_LINE_DASHDOTDOT 1008
+#define IDC_LINE_RED 1010
+#define IDC_LINE_GREEN 1011
+#define IDC_LINE_BLUE 1012
+#define IDC_LINE_BLACK 1013
