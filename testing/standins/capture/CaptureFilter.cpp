@@ -115,6 +115,8 @@ STDMETHODIMP CapturePin::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IPin*>(this);
     } else if (iid == IID_IAMStreamConfig) {
         *out = static_cast<IAMStreamConfig*>(this);
+    } else if (iid == IID_ISpecifyPropertyPages && !(m_filter->m_flags & CAPSIM_NO_PAGES)) {
+        *out = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -338,6 +340,8 @@ STDMETHODIMP CaptureFilter::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IBaseFilter*>(this);
     } else if (iid == IID_IPersistPropertyBag) {
         *out = static_cast<IPersistPropertyBag*>(this);
+    } else if (iid == IID_ISpecifyPropertyPages && !(m_flags & CAPSIM_NO_PAGES)) {
+        *out = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -496,6 +500,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
         if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
         if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
         if (wcsstr(V_BSTR(&v), L"no-connect")) flags |= CAPSIM_NO_CONNECT;
+        if (wcsstr(V_BSTR(&v), L"no-pages")) flags |= CAPSIM_NO_PAGES;
     }
     VariantClear(&v);
     Lock lock(m_lock);
@@ -584,3 +589,7 @@ void CaptureFilter::StopThread()
     m_thread = nullptr;
     sim::CountThread(-1);
 }
+
+STDMETHODIMP CapturePin::GetPages(CAUUID* pages) { return sim::PinPages(pages); }
+
+STDMETHODIMP CaptureFilter::GetPages(CAUUID* pages) { return sim::FilterPages(pages); }

@@ -154,6 +154,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (sim::IsPageClass(clsid)) return sim::PageClassObject(clsid, iid, out);
     if (clsid != CLSID_KvTestCaptureFilter) return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(iid, out);
 }
@@ -174,6 +175,7 @@ STDAPI DllRegisterServer()
     SetString(h, nullptr, path);
     SetString(h, L"ThreadingModel", L"Both");
     RegCloseKey(h);
+    sim::RegisterPages(path);
     CapSimRestoreDevices();
     return S_OK;
 }
@@ -181,6 +183,7 @@ STDAPI DllRegisterServer()
 STDAPI DllUnregisterServer()
 {
     CapSimRemoveDevices();
+    sim::UnregisterPages();
     RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(CLSID_KvTestCaptureFilter)).c_str());
     return S_OK;
 }
@@ -201,6 +204,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     if (flags & CAPSIM_REFUSE_CONNECTED) names += L"refuse-connected ";
     if (flags & CAPSIM_FREE_RUN) names += L"free-run ";
     if (flags & CAPSIM_NO_CONNECT) names += L"no-connect ";
+    if (flags & CAPSIM_NO_PAGES) names += L"no-pages ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;
