@@ -7,9 +7,9 @@
 
 class CDlgTemplateBuilder {
 public:
-    static const long kBufferSize = 2048;
-    static const int kMaxCaption = 30;   // UTF-16 units with the terminator
-    static const int kMaxItemText = 50;  // UTF-16 units with the terminator
+    static constexpr long kBufferSize = 2048;
+    static constexpr int kMaxCaption = 30;   // UTF-16 units with the terminator
+    static constexpr int kMaxItemText = 50;  // UTF-16 units with the terminator
 
     CDlgTemplateBuilder();
     virtual ~CDlgTemplateBuilder();

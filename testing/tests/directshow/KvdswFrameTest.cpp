@@ -134,30 +134,31 @@ TEST(DswFrame, LeavingADirtyTabAppliesItAndOkAppliesOnlyTheCurrentPage)
         o.dirtyOnActivate = TRUE;
     });
     Frame f;
-    bool applyAfterLeaving = true, applyAfterButton = true;
+    bool applyAfterLeaving = true, applyAfterCommand = true;
     size_t pin1AppliesOnLeaving = 0, activationsAfterReturn = 0;
     const HRESULT hr = f.Show([&](HWND dlg) {
         SwitchTab(dlg, 1);
         SwitchTab(dlg, 2);  // leaves pin1 dirty: applied
         applyAfterLeaving = ApplyEnabled(dlg);
         pin1AppliesOnLeaving = Count(Calls(PageLog(), "pin1"), "Apply");
-        SwitchTab(dlg, 1);  // back: shown again, not activated again
+        SwitchTab(dlg, 1);  // leaves pin2 dirty: applied; pin1 shown again, not activated again
         activationsAfterReturn = Count(Calls(PageLog(), "pin1"), "Activate modal");
-        ModalDriver::PressButton(dlg, kApply);
-        applyAfterButton = ApplyEnabled(dlg);
-        SwitchTab(dlg, 2);  // pin1 clean now: no Apply
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kApply, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dlg, kApply)));
+        applyAfterCommand = ApplyEnabled(dlg);
+        SwitchTab(dlg, 3);  // pin1 clean now: no Apply; the filter page opens dirty
         ModalDriver::PressButton(dlg, kOk);
     });
     EXPECT_EQ(hr, S_OK);
     EXPECT_FALSE(applyAfterLeaving);
-    EXPECT_FALSE(applyAfterButton);
+    EXPECT_FALSE(applyAfterCommand);
     EXPECT_EQ(pin1AppliesOnLeaving, 1u);
     EXPECT_EQ(activationsAfterReturn, 1u);
     const std::vector<std::string> log = PageLog();
-    EXPECT_EQ(Count(Calls(log, "pin1"), "Apply"), 2u);  // leaving, Apply button
-    EXPECT_EQ(Count(Calls(log, "pin2"), "Apply"), 1u);  // current and dirty at OK
-    EXPECT_EQ(Count(Calls(log, "filter"), "Apply"), 0u);
-    for (const char* page : {"pin1", "pin2"}) EXPECT_EQ(Count(Calls(log, page), "Deactivate"), 1u) << page;
+    EXPECT_EQ(Count(Calls(log, "pin1"), "Apply"), 2u);    // leaving, Apply command
+    EXPECT_EQ(Count(Calls(log, "pin2"), "Apply"), 1u);    // leaving only
+    EXPECT_EQ(Count(Calls(log, "filter"), "Apply"), 1u);  // current and dirty at OK
+    for (const char* page : {"pin1", "pin2", "filter"}) EXPECT_EQ(Count(Calls(log, page), "Deactivate"), 1u) << page;
 }
 
 TEST(DswFrame, CancelAndCloseBoxDeactivateWithoutApply)

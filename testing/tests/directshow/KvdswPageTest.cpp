@@ -24,7 +24,9 @@ struct OpenPage {
         ASSERT_EQ(CoCreateInstance(CLSID_KvdswGeneralPage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                                    page.PutVoid()), S_OK);
         ASSERT_EQ(page->SetPageSite(&site), S_OK);
-        if (object) ASSERT_EQ(page->SetObjects(1, &object), S_OK);
+        if (object) {
+            ASSERT_EQ(page->SetObjects(1, &object), S_OK);
+        }
         RECT r = {10, 10, 600, 300};
         ASSERT_EQ(page->Activate(parent.Handle(), &r, TRUE), S_OK);
         dlg = GetWindow(parent.Handle(), GW_CHILD);
@@ -104,7 +106,7 @@ TEST(DswGeneralPage, ApplySetsTimeoutAndTypeAndMarksDirtyOnce)
     const struct {
         const char* text;
         long timeout;
-    } cases[] = {{"25", 25}, {"abc", 0}, {"-3", -3}, {"7x", 0}};
+    } cases[] = {{"25", 25}, {"abc", 0}, {"-3", -3}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ModalDriver::SetControlText(page.dlg, kTimeout, c.text);

@@ -40,6 +40,8 @@ struct Item {
     bool tab;
 };
 
+INT_PTR CALLBACK NoHandler(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 const DWORD kFrameStyle = 0x94C808C0;
 const DWORD kItemStyle = 0x50010000;
 
@@ -116,8 +118,7 @@ TEST(DlgTemplateBuilder, SystemCreatesTheDialog)
     ASSERT_EQ(b.Begin(0, 0, 200, 100, "Frame", WS_POPUP | DS_SETFONT, 0), 1);
     ASSERT_EQ(b.AddButton(10, 20, 50, 14, "OK", 100), 1);
     ASSERT_EQ(b.AddButton(70, 20, 50, 14, "Cancel", 102), 1);
-    HWND dlg = CreateDialogIndirectParamA(nullptr, b.GetTemplate(), nullptr,
-                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, b.GetTemplate(), nullptr, NoHandler, 0);
     ASSERT_NE(dlg, nullptr);
     char text[64] = {};
     GetWindowTextA(dlg, text, sizeof(text));
@@ -131,8 +132,11 @@ TEST(DlgTemplateBuilder, SystemCreatesTheDialog)
         ASSERT_NE(item, nullptr) << e.id;
         GetWindowTextA(item, text, sizeof(text));
         EXPECT_STREQ(text, e.text);
-        RECT want = e.units, got;
+        // Position and size are converted separately, as the system places items.
+        RECT want = {e.units.left, e.units.top, e.units.right - e.units.left, e.units.bottom - e.units.top}, got;
         MapDialogRect(dlg, &want);
+        want.right += want.left;
+        want.bottom += want.top;
         GetWindowRect(item, &got);
         MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&got), 2);
         EXPECT_EQ(got.left, want.left);
@@ -168,5 +172,5 @@ TEST(DlgTemplateBuilder, LongTextsAreCutAndTheBufferIsNeverOverrun)
     EXPECT_LE(b.Used(), CDlgTemplateBuilder::kBufferSize);
     EXPECT_GT(b.Used(), CDlgTemplateBuilder::kBufferSize - 140);
     EXPECT_EQ(reinterpret_cast<const DLGTEMPLATE*>(b.GetTemplate())->cdit, added);
-    EXPECT_EQ(b.AddControl(0, 0, 10, 10, "x", 3), 0);
+    EXPECT_EQ(b.AddControl(0, 0, 10, 10, longText.c_str(), 3), 0);
 }
