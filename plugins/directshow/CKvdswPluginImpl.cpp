@@ -43,6 +43,7 @@ HRESULT WalkDevices(Visit visit)
         VARIANT name;
         VariantInit(&name);
         V_VT(&name) = VT_BSTR;
+        V_BSTR(&name) = nullptr;
         const bool read = SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && V_VT(&name) == VT_BSTR;
         bool more = true;
         if (read) more = visit(moniker.Get(), V_BSTR(&name));

@@ -12,6 +12,7 @@
 namespace {
 
 const wchar_t kPinName[] = L"Capture";
+const int kLargeCaps = 1024;
 
 // What an enumerator hands out for one item of its list.
 IPin* Hand(IPin* pin)
@@ -94,6 +95,17 @@ private:
 
 using PinEnum = ListEnum<IEnumPins, IPin*, IPin*>;
 using TypeEnum = ListEnum<IEnumMediaTypes, AM_MEDIA_TYPE*, TestFormat>;
+
+// A text property of the device's instance (left as it is when absent).
+void ReadText(IPropertyBag* bag, const wchar_t* name, IErrorLog* log, std::wstring* out)
+{
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = nullptr;
+    if (SUCCEEDED(bag->Read(name, &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) *out = V_BSTR(&v);
+    VariantClear(&v);
+}
 
 class Lock {
 public:
@@ -284,7 +296,7 @@ STDMETHODIMP CapturePin::GetNumberOfCapabilities(int* count, int* size)
     if (!count || !size) return E_POINTER;
     Lock lock(m_filter->m_lock);
     *count = static_cast<int>(m_filter->m_catalogue.caps.size());
-    *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    *size = (m_filter->m_flags & CAPSIM_LARGE_CAPS) ? kLargeCaps : sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
 }
 
@@ -304,6 +316,8 @@ STDMETHODIMP CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps
     c->InputSize = c->MinCroppingSize = c->MaxCroppingSize = SIZE{f.width, rows};
     c->MinOutputSize = c->MaxOutputSize = SIZE{f.width, rows};
     c->MinFrameInterval = c->MaxFrameInterval = 333333;
+    // A device with a larger structure fills all of it.
+    if (m_filter->m_flags & CAPSIM_LARGE_CAPS) FillMemory(caps + sizeof(*c), kLargeCaps - sizeof(*c), 0x77);
     return S_OK;
 }
 
@@ -487,22 +501,16 @@ STDMETHODIMP CaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
 {
     if (!bag) return E_POINTER;
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
     std::wstring catalogue = L"standard";
-    if (SUCCEEDED(bag->Read(L"Catalogue", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v))
-        catalogue = V_BSTR(&v);
-    VariantClear(&v);
+    std::wstring flagNames;
+    ReadText(bag, L"Catalogue", log, &catalogue);
+    ReadText(bag, L"Flags", log, &flagNames);
     int flags = 0;
-    V_VT(&v) = VT_BSTR;
-    if (SUCCEEDED(bag->Read(L"Flags", &v, log)) && V_VT(&v) == VT_BSTR && V_BSTR(&v)) {
-        if (wcsstr(V_BSTR(&v), L"refuse-connected")) flags |= CAPSIM_REFUSE_CONNECTED;
-        if (wcsstr(V_BSTR(&v), L"free-run")) flags |= CAPSIM_FREE_RUN;
-        if (wcsstr(V_BSTR(&v), L"no-connect")) flags |= CAPSIM_NO_CONNECT;
-        if (wcsstr(V_BSTR(&v), L"no-pages")) flags |= CAPSIM_NO_PAGES;
-    }
-    VariantClear(&v);
+    if (flagNames.find(L"refuse-connected") != std::wstring::npos) flags |= CAPSIM_REFUSE_CONNECTED;
+    if (flagNames.find(L"free-run") != std::wstring::npos) flags |= CAPSIM_FREE_RUN;
+    if (flagNames.find(L"no-connect") != std::wstring::npos) flags |= CAPSIM_NO_CONNECT;
+    if (flagNames.find(L"large-caps") != std::wstring::npos) flags |= CAPSIM_LARGE_CAPS;
+    if (flagNames.find(L"no-pages") != std::wstring::npos) flags |= CAPSIM_NO_PAGES;
     Lock lock(m_lock);
     m_catalogue = LoadCatalogue(catalogue.c_str());
     m_flags = flags;

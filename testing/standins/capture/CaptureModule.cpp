@@ -204,6 +204,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     if (flags & CAPSIM_REFUSE_CONNECTED) names += L"refuse-connected ";
     if (flags & CAPSIM_FREE_RUN) names += L"free-run ";
     if (flags & CAPSIM_NO_CONNECT) names += L"no-connect ";
+    if (flags & CAPSIM_LARGE_CAPS) names += L"large-caps ";
     if (flags & CAPSIM_NO_PAGES) names += L"no-pages ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);

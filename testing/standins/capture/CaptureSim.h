@@ -27,7 +27,8 @@ enum : int {
     CAPSIM_FREE_RUN = 0x8,          // delivers 30 samples a second by itself until a
                                     // test control decides (CapSimReset, CapSimSetFreeRun)
     CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
-    CAPSIM_NO_PAGES = 0x20,         // neither filter nor pin offers ISpecifyPropertyPages
+    CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
+    CAPSIM_NO_PAGES = 0x40,         // neither filter nor pin offers ISpecifyPropertyPages
 };
 
 // {6C1E0C73-...}, {6C1E0C74-...}: the first and second property page of the

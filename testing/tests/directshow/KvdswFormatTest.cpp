@@ -152,7 +152,9 @@ TEST(DswFormats, CurrentFormatOfTheDeviceIsMatched)
 
 TEST(DswFormats, ShortFormatBlockReadsAsEmpty)
 {
-    DeviceSet devices({{L"cam", L"Cam", L"badblock", 0}});
+    // The device also writes capability structures of 1024 bytes: the
+    // buffer handed to it must be that large.
+    DeviceSet devices({{L"cam", L"Cam", L"badblock", CAPSIM_LARGE_CAPS}});
     Plugin p;
     Plugin::CreateOpen(p, L"Cam");
     ASSERT_EQ(Count(p), 2);

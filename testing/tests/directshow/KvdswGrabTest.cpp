@@ -23,10 +23,10 @@ ComPtr<ISampleGrabberCB> Callback(Plugin& p)
     return cb;
 }
 
-// Delivers one sample 300 ms from now.
+// Delivers one sample 1.5 s from now.
 DWORD WINAPI DeliverLater(LPVOID)
 {
-    Sleep(300);
+    Sleep(1500);
     return static_cast<DWORD>(CapSimDeliver(1));
 }
 
@@ -117,16 +117,17 @@ TEST(DswGrab, OneSampleWakesOneGrabAndTimeOuts)
     EXPECT_EQ(p.GrabGuarded(frame, size, &intact), Itf(522));
 
     // Time-outs whose milliseconds leave the 32-bit range wait without
-    // limit: a sample arriving later still ends the wait.
-    for (long seconds : {-1L, 3000000L}) {
+    // limit: 4294968 s would wrap to 704 ms, yet a sample arriving after
+    // 1.5 s still ends the wait.
+    for (long seconds : {-1L, 4294968L}) {
         ASSERT_EQ(p.src->put_Timeout(seconds), S_OK);
         long stored = 0;
         EXPECT_EQ(p.src->get_Timeout(&stored), S_OK);
         EXPECT_EQ(stored, seconds);
-        HANDLE later = CreateThread(nullptr, 0, DeliverLater, nullptr, 0, nullptr);
         start = GetTickCount();
+        HANDLE later = CreateThread(nullptr, 0, DeliverLater, nullptr, 0, nullptr);
         EXPECT_EQ(p.GrabGuarded(frame, size, &intact), S_OK) << seconds;
-        EXPECT_GE(GetTickCount() - start, 250u) << seconds;
+        EXPECT_GE(GetTickCount() - start, 1400u) << seconds;
         WaitForSingleObject(later, INFINITE);
         CloseHandle(later);
     }
