@@ -1,24 +1,19 @@
 #include "CFrameRing.h"
 
-namespace {
-
-// Empties the slots into old (released by the caller, outside the lock: a
-// control may do work when its frame goes).
-void Empty(ComPtr<IDispatch>* slots, ComPtr<IDispatch>* old)
+void CFrameRing::Empty(bool taking)
 {
-    for (int i = 0; i < CFrameRing::kSlots; ++i) old[i].Swap(slots[i]);
+    // The frames are released after the lock: a control may do work when its frame goes.
+    ComPtr<IDispatch> old[kSlots];
+    CCriticalSection::Lock lock(m_lock);
+    for (int i = 0; i < kSlots; ++i) old[i].Swap(m_slots[i]);
+    m_index = 0;
+    m_error = FALSE;
+    m_taking = taking;
 }
-
-}  // namespace
 
 void CFrameRing::Start()
 {
-    ComPtr<IDispatch> old[kSlots];
-    CCriticalSection::Lock lock(m_lock);
-    Empty(m_slots, old);
-    m_index = 0;
-    m_error = FALSE;
-    m_taking = true;
+    Empty(true);
 }
 
 void CFrameRing::Stop()
@@ -29,12 +24,7 @@ void CFrameRing::Stop()
 
 void CFrameRing::Clear()
 {
-    ComPtr<IDispatch> old[kSlots];
-    CCriticalSection::Lock lock(m_lock);
-    Empty(m_slots, old);
-    m_index = 0;
-    m_error = FALSE;
-    m_taking = false;
+    Empty(false);
 }
 
 bool CFrameRing::Put(IDispatch* frame)

@@ -37,6 +37,9 @@ public:
     Bstr ErrorText();
 
 private:
+    // Empties the slots and clears the error; frames are taken afterwards when taking.
+    void Empty(bool taking);
+
     CCriticalSection m_lock;
     ComPtr<IDispatch> m_slots[kSlots];
     long m_index = 0;

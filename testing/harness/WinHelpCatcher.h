@@ -1,6 +1,8 @@
 // Catches WinHelp calls of this process: a window of the help engine's class
 // "MS_WINHELP" to which WinHelp sends its request as WM_COPYDATA. While a
-// catcher lives no help program is started.
+// catcher lives no help program is started. WinHelp looks the window up
+// across the desktop, so test programs that catch help must not run at the
+// same time (CTest resource lock "winhelp").
 #pragma once
 #include <windows.h>
 #include <string>

@@ -44,9 +44,7 @@ public:
     STDMETHOD(put_Timeout)(long v) override { return PutLong(30, v); }
 };
 
-// IOleObject::Close and IGrabberControl::Close differ in their arguments;
-// both reach the class above through their own base.
-
+// The property methods of a dual interface, each by its dispatch id.
 #define LONG_PROP(Name, id)                                                   \
     STDMETHOD(get_##Name)(long* v) override { return GetLong(id, v); }       \
     STDMETHOD(put_##Name)(long v) override { return PutLong(id, v); }

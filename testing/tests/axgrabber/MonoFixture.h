@@ -107,6 +107,15 @@ inline RawFrame LastFrame()
     return f;
 }
 
+// Whether t lies between the local times before and after (inclusive).
+inline bool Between(const SYSTEMTIME& before, const SYSTEMTIME& t, const SYSTEMTIME& after)
+{
+    FILETIME a, x, b;
+    if (!SystemTimeToFileTime(&before, &a) || !SystemTimeToFileTime(&t, &x) || !SystemTimeToFileTime(&after, &b))
+        return false;
+    return CompareFileTime(&a, &x) <= 0 && CompareFileTime(&x, &b) <= 0;
+}
+
 // A host buffer with guard bytes on both sides.
 struct GuardedBuffer {
     static const size_t kGuard = 64;
@@ -136,6 +145,16 @@ struct MonoPlugin : host::SourcePlugin {
     {
         SYSTEMTIME t;
         return src->GrabFrame(buffer, time ? time : &t);
+    }
+    // A grab whose time stamp must be the local time of the call.
+    HRESULT GrabStampedNow(void* buffer, bool* stampedNow)
+    {
+        SYSTEMTIME before, t = {}, after;
+        GetLocalTime(&before);
+        HRESULT hr = src->GrabFrame(buffer, &t);
+        GetLocalTime(&after);
+        *stampedNow = Between(before, t, after);
+        return hr;
     }
     long Get(HRESULT (STDMETHODCALLTYPE IImageSource::*getter)(long*))
     {
@@ -177,6 +196,18 @@ protected:
         const long start = GrabSimFramesMade(GRABSIM_MONO);
         while (GrabSimFramesMade(GRABSIM_MONO) < start + frames) Sleep(1);
         Settle();
+    }
+    // A grab that is a single acquisition of the control (not streaming).
+    void ExpectSingleAcquisition()
+    {
+        GuardedBuffer buffer(static_cast<size_t>(GrabSimProperty(GRABSIM_MONO, kRoiWidth)) *
+                             static_cast<size_t>(GrabSimProperty(GRABSIM_MONO, kRoiHeight)));
+        TakeLog();
+        EXPECT_EQ(p.Grab(buffer.data()), S_OK);
+        const std::vector<std::string> log = TakeLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "Acquire(-1,1,0)");
+        EXPECT_TRUE(buffer.GuardsIntact());
     }
     // Pauses streaming and waits until the control's thread has finished the
     // frame it was making (a fired event is handled after it).

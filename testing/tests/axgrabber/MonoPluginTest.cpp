@@ -41,17 +41,11 @@ std::vector<BYTE> Convert(const RawFrame& f, long width, long height, long type)
     return out;
 }
 
-bool IsLocalNow(const SYSTEMTIME& t)
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return t.wYear == now.wYear && t.wMonth == now.wMonth && t.wDay == now.wDay;
-}
-
 }  // namespace
 
 TEST(MonoRegistration, ClassIsRegisteredInTheCategoryWithItsTypeLibrary)
 {
+    host::Watchdog watchdog(60000, "registration");
     bool found = false;
     for (const CLSID& c : host::PluginClasses()) found = found || IsEqualCLSID(c, CLSID_Kvmon);
     EXPECT_TRUE(found);
@@ -231,8 +225,8 @@ TEST_F(MonoTest, SingleGrabsMatchAnIndependentConversionOfTheFrame)
         ASSERT_EQ(p.src->put_ImageType(type), S_OK);
         TakeLog();
         GuardedBuffer buffer(200 * 50 * ImageTypeBytesPerPixel(type));
-        SYSTEMTIME t = {};
-        ASSERT_EQ(p.Grab(buffer.data(), &t), S_OK);
+        bool stampedNow = false;
+        ASSERT_EQ(p.GrabStampedNow(buffer.data(), &stampedNow), S_OK);
         EXPECT_EQ(p.Text(), kSucceeded);
         EXPECT_EQ(TakeLog(), (Lines{"Acquire(-1,1,0)", "Get:277", "Get:278", "GetFrame(0)"}));
         const RawFrame f = LastFrame();
@@ -241,7 +235,7 @@ TEST_F(MonoTest, SingleGrabsMatchAnIndependentConversionOfTheFrame)
         const std::vector<BYTE> expected = Convert(f, 200, 50, type);
         EXPECT_EQ(0, memcmp(buffer.data(), expected.data(), expected.size()));
         EXPECT_TRUE(buffer.GuardsIntact());
-        EXPECT_TRUE(IsLocalNow(t));
+        EXPECT_TRUE(stampedNow);
     }
     // The single grab released its frame.
     EXPECT_EQ(GrabSimFramesAlive(), 1);  // the control keeps its last snap
@@ -334,6 +328,9 @@ TEST_F(MonoTest, LiveVideoIsPaintedByTheControlIntoTheHostsWindow)
     EXPECT_EQ(TakeLog(), Lines{"Stop()"});
     EXPECT_EQ(GrabSimRunning(GRABSIM_MONO), 0);
 
+    // A paint under way when live video stopped has ended once the control's
+    // thread has handled one more event.
+    ASSERT_TRUE(GrabSimFireMalformed(GRABSIM_MONO, 4));
     // What the window shows now is the last frame painted, top row first.
     long number = 0;
     GrabSimLastFrame(GRABSIM_MONO, nullptr, 0, nullptr, nullptr, &number);

@@ -85,12 +85,9 @@ TEST_F(MonoTest, FramesWithoutTimeStampGetTheLocalTime)
     StreamFrames(2);
     GrabSimPauseStreaming(GRABSIM_MONO, 0);
     GuardedBuffer buffer(640 * 480);
-    SYSTEMTIME t = {};
-    ASSERT_EQ(p.Grab(buffer.data(), &t), S_OK);
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    EXPECT_EQ(t.wYear, now.wYear);
-    EXPECT_EQ(t.wDay, now.wDay);
+    bool stampedNow = false;
+    ASSERT_EQ(p.GrabStampedNow(buffer.data(), &stampedNow), S_OK);
+    EXPECT_TRUE(stampedNow);
 }
 
 TEST_F(MonoTest, AcquisitionErrorStaysUntilStreamingRestarts)
@@ -107,9 +104,7 @@ TEST_F(MonoTest, AcquisitionErrorStaysUntilStreamingRestarts)
     EXPECT_TRUE(buffer.AllEqual(0x11));
     ASSERT_EQ(p.src->StopStreaming(), S_OK);
     // Not streaming: a single acquisition.
-    TakeLog();
-    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
-    EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
+    ExpectSingleAcquisition();
     GrabSimPauseStreaming(GRABSIM_MONO, 0);
     ASSERT_EQ(p.src->StartStreaming(), S_OK);
     EXPECT_EQ(p.Grab(buffer.data()), S_OK);
@@ -123,10 +118,8 @@ TEST_F(MonoTest, ControlsFailuresWhileStreamingComeWithItsText)
     EXPECT_EQ(p.src->StartStreaming(), kControlError);
     EXPECT_EQ(p.Text(), "The board is busy.");
     // Still not streaming: a grab acquires once.
+    ExpectSingleAcquisition();
     GuardedBuffer buffer(640 * 480);
-    TakeLog();
-    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
-    EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
 
     StreamFrames(1);
     GrabSimFailCall(GRABSIM_MONO, "Get:30", 0, "Time-out unreadable.");
@@ -147,10 +140,7 @@ TEST_F(MonoTest, CloseWhileStreamingEndsStreaming)
     EXPECT_EQ(GrabSimFramesAlive(), 0);
     Bstr name(L"MonoBoard-0");
     ASSERT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
-    GuardedBuffer buffer(640 * 480);
-    TakeLog();
-    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
-    EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
+    ExpectSingleAcquisition();
     GrabSimPauseStreaming(GRABSIM_MONO, 0);
     EXPECT_EQ(p.src->StartStreaming(), S_OK);
 }
@@ -170,10 +160,7 @@ TEST_F(MonoTest, FramesRaisedAfterStreamingEndedAreNotKept)
     // Not streaming: the frame event left nothing for a grab to take.
     Bstr name(L"MonoBoard-0");
     ASSERT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
-    GuardedBuffer buffer(640 * 480);
-    TakeLog();
-    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
-    EXPECT_EQ(TakeLog().front(), "Acquire(-1,1,0)");
+    ExpectSingleAcquisition();
 }
 
 TEST_F(MonoTest, MalformedEventsAreIgnored)
