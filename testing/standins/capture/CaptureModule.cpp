@@ -3,6 +3,7 @@
 #include "CaptureFilter.h"
 #include "CaptureSim.h"
 #include "SimState.h"
+#include "ClassFactory.h"
 #include <uuids.h>
 #include <olectl.h>
 #include <map>
@@ -56,39 +57,9 @@ public:
     ~Lock() { LeaveCriticalSection(&g_lock); }
 };
 
-class Factory : public IClassFactory {
-public:
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(CreateInstance)(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        CaptureFilter* f = new CaptureFilter();
-        HRESULT hr = f->QueryInterface(iid, out);
-        f->Release();
-        return hr;
-    }
-    STDMETHOD(LockServer)(BOOL lock) override
-    {
-        if (lock) sim::ModuleAddRef(); else sim::ModuleRelease();
-        return S_OK;
-    }
-};
+IUnknown* MakeFilter(const void*) { return static_cast<IBaseFilter*>(new CaptureFilter()); }
 
-Factory g_factory;
+ClassFactory g_factory(MakeFilter, nullptr);
 
 }  // namespace
 

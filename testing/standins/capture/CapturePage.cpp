@@ -8,6 +8,7 @@
 #include <string>
 #include "CaptureSim.h"
 #include "SimState.h"
+#include "ClassFactory.h"
 
 namespace {
 
@@ -214,42 +215,10 @@ private:
     bool m_dirty = false;
 };
 
-class PageFactory : public IClassFactory {
-public:
-    explicit PageFactory(const PageKind& kind) : m_kind(kind) {}
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(CreateInstance)(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        CapturePage* page = new CapturePage(m_kind);
-        HRESULT hr = page->QueryInterface(iid, out);
-        page->Release();
-        return hr;
-    }
-    STDMETHOD(LockServer)(BOOL lock) override
-    {
-        if (lock) sim::ModuleAddRef(); else sim::ModuleRelease();
-        return S_OK;
-    }
+IUnknown* MakePage(const void* kind) { return new CapturePage(*static_cast<const PageKind*>(kind)); }
 
-private:
-    const PageKind& m_kind;
-};
-
-PageFactory g_factories[] = {PageFactory(kKinds[0]), PageFactory(kKinds[1]), PageFactory(kKinds[2])};
+ClassFactory g_factories[] = {ClassFactory(MakePage, &kKinds[0]), ClassFactory(MakePage, &kKinds[1]),
+                              ClassFactory(MakePage, &kKinds[2])};
 
 std::wstring ClassKey(REFCLSID clsid)
 {
