@@ -2,6 +2,7 @@
 #include "KvdswResource.h"
 #include "DswSettingsFile.h"
 #include "PinLookup.h"
+#include "PropFrameEx.h"
 #include <cstdio>
 #include <cstring>
 
@@ -612,4 +613,82 @@ STDMETHODIMP CKvdswPluginImpl::get_SettingsFileDescription(BSTR* text)
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (!text) return Finish(MSG_NULL_POINTER);
     return ReturnString(text, kSettingsDescription);
+}
+
+namespace {
+
+// The property pages an object names through ISpecifyPropertyPages.
+struct PageList {
+    CAUUID pages = {0, nullptr};
+    ~PageList() { CoTaskMemFree(pages.pElems); }
+    HRESULT Load(IUnknown* object)
+    {
+        ComPtr<ISpecifyPropertyPages> specify;
+        if (!object || FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.PutVoid())) || !specify)
+            return E_NOINTERFACE;
+        HRESULT hr = specify->GetPages(&pages);
+        if (FAILED(hr)) pages = CAUUID{0, nullptr};
+        return hr;
+    }
+};
+
+// {095314A3-62F7-414C-92CA-6B2C6854FA7E}
+const CLSID kGeneralPage = {0x095314a3, 0x62f7, 0x414c, {0x92, 0xca, 0x6b, 0x2c, 0x68, 0x54, 0xfa, 0x7e}};
+const wchar_t kSettingsCaption[] = L"Camera Properties";
+const LCID kFrameLocale = 0x800;
+
+}  // namespace
+
+// The plug-in's General page first, then the capture pin's pages, then the
+// filter's; when the frame cannot be shown with all of them, once more
+// without the filter's pages. The formats are read again afterwards, since
+// a device page may have changed them.
+STDMETHODIMP CKvdswPluginImpl::ShowSettings(HWND owner)
+{
+    if (!m_open) return Finish(MSG_NOT_OPEN);
+    if (!IsWindow(owner)) return Finish(MSG_BAD_WINDOW);
+    PageList filterPages, pinPages;
+    if (FAILED(filterPages.Load(m_capture.Get()))) return Finish(MSG_NO_RESOURCES);
+    ComPtr<IPin> pin(FindOutputPin(m_capture.Get(), 0));
+    if (FAILED(pinPages.Load(pin.Get()))) return Finish(MSG_NO_RESOURCES);
+
+    const ULONG pinCount = pinPages.pages.cElems;
+    const ULONG count = pinCount + filterPages.pages.cElems + 1;
+    CLSID* clsids = static_cast<CLSID*>(CoTaskMemAlloc(sizeof(CLSID) * count));
+    IUnknown** objects = static_cast<IUnknown**>(CoTaskMemAlloc(sizeof(IUnknown*) * count));
+    if (!clsids || !objects) {
+        CoTaskMemFree(clsids);
+        CoTaskMemFree(objects);
+        return Finish(MSG_NO_RESOURCES);
+    }
+    ComPtr<IUnknown> self;
+    static_cast<IImageSource*>(this)->QueryInterface(IID_IUnknown, self.PutVoid());
+    clsids[0] = kGeneralPage;
+    objects[0] = self.Get();
+    for (ULONG i = 0; i < pinCount; ++i) {
+        clsids[1 + i] = pinPages.pages.pElems[i];
+        objects[1 + i] = pin.Get();
+    }
+    for (ULONG i = 0; i < filterPages.pages.cElems; ++i) {
+        clsids[1 + pinCount + i] = filterPages.pages.pElems[i];
+        objects[1 + pinCount + i] = m_capture.Get();
+    }
+
+    PROPFRAMEEX_PARAMS params = {sizeof(params), owner, 0, 0, kSettingsCaption, count, objects, clsids,
+                                 kFrameLocale};
+    HRESULT hr = ShowPropFrameEx(&params);
+    if (FAILED(hr)) {
+        params.cPages = pinCount + 1;
+        hr = ShowPropFrameEx(&params);
+    }
+    CoTaskMemFree(clsids);
+    CoTaskMemFree(objects);
+    self.Reset();
+    pin.Reset();
+
+    m_mediaTypes.Uninit();
+    m_mediaTypes.Init(m_capture.Get());
+    BuildMediaTypeTable(&m_mediaTypeTable);
+    ComputeImageTypes();
+    return Finish(SUCCEEDED(hr) ? MSG_SUCCEEDED : MSG_NO_RESOURCES);
 }

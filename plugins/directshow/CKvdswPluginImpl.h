@@ -65,6 +65,7 @@ public:
     STDMETHOD(StopStreaming)() override;
     STDMETHOD(StartLiveVideo)(HWND window) override;
     STDMETHOD(StopLiveVideo)() override;
+    STDMETHOD(ShowSettings)(HWND owner) override;
     STDMETHOD(SaveSettings)(IStream* stream) override;
     STDMETHOD(LoadSettings)(IStream* stream) override;
     STDMETHOD(get_SettingsFileExtension)(BSTR* ext) override;

@@ -127,6 +127,8 @@ STDMETHODIMP CapturePin::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IPin*>(this);
     } else if (iid == IID_IAMStreamConfig) {
         *out = static_cast<IAMStreamConfig*>(this);
+    } else if (iid == IID_ISpecifyPropertyPages && !(m_filter->m_flags & CAPSIM_NO_PAGES)) {
+        *out = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -352,6 +354,8 @@ STDMETHODIMP CaptureFilter::QueryInterface(REFIID iid, void** out)
         *out = static_cast<IBaseFilter*>(this);
     } else if (iid == IID_IPersistPropertyBag) {
         *out = static_cast<IPersistPropertyBag*>(this);
+    } else if (iid == IID_ISpecifyPropertyPages && !(m_flags & CAPSIM_NO_PAGES)) {
+        *out = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         *out = nullptr;
         return E_NOINTERFACE;
@@ -506,6 +510,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
     if (flagNames.find(L"free-run") != std::wstring::npos) flags |= CAPSIM_FREE_RUN;
     if (flagNames.find(L"no-connect") != std::wstring::npos) flags |= CAPSIM_NO_CONNECT;
     if (flagNames.find(L"large-caps") != std::wstring::npos) flags |= CAPSIM_LARGE_CAPS;
+    if (flagNames.find(L"no-pages") != std::wstring::npos) flags |= CAPSIM_NO_PAGES;
     Lock lock(m_lock);
     m_catalogue = LoadCatalogue(catalogue.c_str());
     m_flags = flags;
@@ -592,3 +597,7 @@ void CaptureFilter::StopThread()
     m_thread = nullptr;
     sim::CountThread(-1);
 }
+
+STDMETHODIMP CapturePin::GetPages(CAUUID* pages) { return sim::PinPages(pages); }
+
+STDMETHODIMP CaptureFilter::GetPages(CAUUID* pages) { return sim::FilterPages(pages); }

@@ -4,12 +4,13 @@
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <ocidl.h>
 #include <vector>
 #include "Catalogue.h"
 
 class CaptureFilter;
 
-class CapturePin : public IPin, public IAMStreamConfig {
+class CapturePin : public IPin, public IAMStreamConfig, public ISpecifyPropertyPages {
 public:
     explicit CapturePin(CaptureFilter* filter) : m_filter(filter) {}
 
@@ -40,11 +41,14 @@ public:
     STDMETHOD(GetNumberOfCapabilities)(int* count, int* size) override;
     STDMETHOD(GetStreamCaps)(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
 
+    // ISpecifyPropertyPages
+    STDMETHOD(GetPages)(CAUUID* pages) override;
+
 private:
     CaptureFilter* m_filter;
 };
 
-class CaptureFilter : public IBaseFilter, public IPersistPropertyBag {
+class CaptureFilter : public IBaseFilter, public IPersistPropertyBag, public ISpecifyPropertyPages {
 public:
     CaptureFilter();
     virtual ~CaptureFilter();
@@ -71,6 +75,9 @@ public:
     STDMETHOD(InitNew)() override { return S_OK; }
     STDMETHOD(Load)(IPropertyBag* bag, IErrorLog* log) override;
     STDMETHOD(Save)(IPropertyBag*, BOOL, BOOL) override { return E_NOTIMPL; }
+
+    // ISpecifyPropertyPages
+    STDMETHOD(GetPages)(CAUUID* pages) override;
 
     // Delivers one sample downstream when running; S_OK when it was received.
     HRESULT DeliverOne();

@@ -3,6 +3,7 @@
 #include "CaptureFilter.h"
 #include "CaptureSim.h"
 #include "SimState.h"
+#include "ClassFactory.h"
 #include <uuids.h>
 #include <olectl.h>
 #include <map>
@@ -56,39 +57,9 @@ public:
     ~Lock() { LeaveCriticalSection(&g_lock); }
 };
 
-class Factory : public IClassFactory {
-public:
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return 2; }
-    STDMETHOD_(ULONG, Release)() override { return 1; }
-    STDMETHOD(CreateInstance)(IUnknown* outer, REFIID iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        CaptureFilter* f = new CaptureFilter();
-        HRESULT hr = f->QueryInterface(iid, out);
-        f->Release();
-        return hr;
-    }
-    STDMETHOD(LockServer)(BOOL lock) override
-    {
-        if (lock) sim::ModuleAddRef(); else sim::ModuleRelease();
-        return S_OK;
-    }
-};
+IUnknown* MakeFilter(const void*) { return static_cast<IBaseFilter*>(new CaptureFilter()); }
 
-Factory g_factory;
+ClassFactory g_factory(MakeFilter, nullptr);
 
 }  // namespace
 
@@ -154,6 +125,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (sim::IsPageClass(clsid)) return sim::PageClassObject(clsid, iid, out);
     if (clsid != CLSID_KvTestCaptureFilter) return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(iid, out);
 }
@@ -174,6 +146,7 @@ STDAPI DllRegisterServer()
     SetString(h, nullptr, path);
     SetString(h, L"ThreadingModel", L"Both");
     RegCloseKey(h);
+    sim::RegisterPages(path);
     CapSimRestoreDevices();
     return S_OK;
 }
@@ -181,6 +154,7 @@ STDAPI DllRegisterServer()
 STDAPI DllUnregisterServer()
 {
     CapSimRemoveDevices();
+    sim::UnregisterPages();
     RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(CLSID_KvTestCaptureFilter)).c_str());
     return S_OK;
 }
@@ -202,6 +176,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     if (flags & CAPSIM_FREE_RUN) names += L"free-run ";
     if (flags & CAPSIM_NO_CONNECT) names += L"no-connect ";
     if (flags & CAPSIM_LARGE_CAPS) names += L"large-caps ";
+    if (flags & CAPSIM_NO_PAGES) names += L"no-pages ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;

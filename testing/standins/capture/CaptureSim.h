@@ -28,7 +28,38 @@ enum : int {
                                     // test control decides (CapSimReset, CapSimSetFreeRun)
     CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
     CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
+    CAPSIM_NO_PAGES = 0x40,         // neither filter nor pin offers ISpecifyPropertyPages
 };
+
+// {6C1E0C73-...}, {6C1E0C74-...}: the first and second property page of the
+// capture pin; {6C1E0C75-...}: the filter's page.
+static const CLSID CLSID_KvTestPinPage1 =
+    {0x6c1e0c73, 0x3a57, 0x4d2b, {0x9e, 0x39, 0x3f, 0x3c, 0x2c, 0x2b, 0x7d, 0x10}};
+static const CLSID CLSID_KvTestPinPage2 =
+    {0x6c1e0c74, 0x3a57, 0x4d2b, {0x9e, 0x39, 0x3f, 0x3c, 0x2c, 0x2b, 0x7d, 0x10}};
+static const CLSID CLSID_KvTestFilterPage =
+    {0x6c1e0c75, 0x3a57, 0x4d2b, {0x9e, 0x39, 0x3f, 0x3c, 0x2c, 0x2b, 0x7d, 0x10}};
+
+// What the device's property pages do. The pages are titled "Pin Page 1",
+// "Pin Page 2" and "Filter Page"; their log names are pin1, pin2, filter.
+struct CAPSIM_PAGES {
+    long pinPages;            // 0 to 2 pages of the capture pin
+    long filterPages;         // 0 or 1 page of the filter
+    SIZE pinSize;             // size in pixels the pin's pages report
+    SIZE filterSize;          // size in pixels the filter's page reports
+    BOOL dirtyOnActivate;     // a page turns dirty (and tells its site) when activated
+    long applyFormat;         // >= 0: Apply of a pin page sets that capability as the format
+    BOOL uncreatableFilter;   // the filter names a page class no one registers
+    BOOL uncreatablePin;      // the pin names a page class no one registers
+};
+// Back to the defaults (one pin page, one filter page, 200 x 150 pixels,
+// nothing dirty, no format) and an empty log.
+CAPSIM_API void CapSimResetPages();
+CAPSIM_API void CapSimSetPages(const CAPSIM_PAGES* pages);
+// Every call the pages received since the last reset, one "name:Call" line
+// each ("pin1:Activate", "filter:Show 5", "pin1:Locale 800" as Activate reads
+// its site's locale in hex).
+CAPSIM_API long CapSimPageLog(char* buffer, long size);
 
 // Adds a device instance key named key under the video capture category:
 // friendly name, catalogue of formats ("standard", "empty", "one", "three",

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <vector>
+#include <ocidl.h>
 #include "Catalogue.h"
 
 class CaptureFilter;
@@ -20,5 +21,14 @@ void CountThread(int delta);
 void CountSetFormat();
 void ModuleAddRef();
 void ModuleRelease();
+// The page classes the capture pin and the filter name.
+HRESULT PinPages(CAUUID* pages);
+HRESULT FilterPages(CAUUID* pages);
+// Whether clsid is one of the page classes, and their class object.
+bool IsPageClass(REFCLSID clsid);
+HRESULT PageClassObject(REFCLSID clsid, REFIID iid, void** out);
+// Registers or removes the page classes served by the module at path.
+void RegisterPages(const wchar_t* path);
+void UnregisterPages();
 
 }  // namespace sim
