@@ -21,4 +21,9 @@ protected:
     static void SelectIndex(HWND combo, long index);
     // The selected index, or -1 when nothing is selected.
     static long SelectedIndex(HWND combo);
+    // Appends the names of the image types set in mask (bits 0 to 6), each
+    // with its bit as item data.
+    static void FillImageTypes(HWND combo, long mask);
+    // The item data of the selected item; false when nothing is selected.
+    static bool SelectedData(HWND combo, long* data);
 };

@@ -59,11 +59,7 @@ void CKvmonGeneralPage::FillComboBoxes()
         FillValueNames(values.Get(), kVideoInputSource, m_sourceCombo);
     long mask = 0;
     m_proxy->get_SupImageTypes(&mask);
-    for (int bit = 0; bit < 7; ++bit) {
-        if (!(mask & (1L << bit))) continue;
-        LRESULT item = SendMessageA(m_imageTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ImageTypeNames[bit]));
-        if (item >= 0) SendMessageA(m_imageTypeCombo, CB_SETITEMDATA, static_cast<WPARAM>(item), 1L << bit);
-    }
+    FillImageTypes(m_imageTypeCombo, mask);
 }
 
 void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
@@ -110,9 +106,8 @@ void CKvmonGeneralPage::ApplyValues(IGrabberControl* control)
     m_proxy->put_StreamingEnabled(IsDlgButtonChecked(m_hwnd, IDC_STREAMING) == BST_CHECKED ? 1 : 0);
     long source = SelectedIndex(m_sourceCombo);
     if (source >= 0) m_proxy->put_FixedSource(source);
-    long type = SelectedIndex(m_imageTypeCombo);
-    if (type >= 0)
-        m_proxy->put_CurImageType(static_cast<long>(SendMessageA(m_imageTypeCombo, CB_GETITEMDATA, static_cast<WPARAM>(type), 0)));
+    long type = 0;
+    if (SelectedData(m_imageTypeCombo, &type)) m_proxy->put_CurImageType(type);
 }
 
 STDMETHODIMP CKvmonGeneralPage::Apply()
