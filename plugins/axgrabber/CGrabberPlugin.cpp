@@ -1,5 +1,6 @@
 #include "CGrabberPlugin.h"
 #include <new>
+#include <olectl.h>
 #include "DispatchProperty.h"
 
 namespace {
@@ -483,6 +484,23 @@ STDMETHODIMP CGrabberPlugin::GetProperty(long id, long* value)
     if (FAILED(hr)) return ControlFailed();
     *value = read;
     return Succeeded();
+}
+
+void CGrabberPlugin::ShowPropertyFrame(HWND owner, const CLSID* pages, ULONG count)
+{
+    IUnknown* objects[] = {m_control.Get()};
+    OCPFIPARAMS frame;
+    memset(&frame, 0, sizeof(frame));
+    frame.cbStructSize = sizeof(OCPFIPARAMS);
+    frame.hWndOwner = owner;
+    frame.lpszCaption = L"";
+    frame.cObjects = 1;
+    frame.lplpUnk = objects;
+    frame.cPages = count;
+    frame.lpPages = const_cast<CLSID*>(pages);
+    frame.lcid = LOCALE_SYSTEM_DEFAULT;
+    frame.dispidInitialProperty = DISPID_UNKNOWN;
+    OleCreatePropertyFrameIndirect(&frame);
 }
 
 DISPID CGrabberPlugin::PropertyDispid(long id) const

@@ -122,6 +122,8 @@ protected:
     // Reads the limits of one frame dimension from the value list.
     void ReadRange(IPropertyValueList* list, DISPID id, long* min, long* max, long* inc, long* def);
     HRESULT PutFrameSize(DISPID id, long value, long min, long max, long inc);
+    // The modal property frame over the control with the given pages.
+    void ShowPropertyFrame(HWND owner, const CLSID* pages, ULONG count);
     // The dispatch id of host property id, or -1 outside the table.
     DISPID PropertyDispid(long id) const;
 

@@ -1,6 +1,5 @@
 #include "CKvclnPluginImpl.h"
 #include <new>
-#include <olectl.h>
 #include "DispatchProperty.h"
 
 namespace {
@@ -293,21 +292,9 @@ STDMETHODIMP CKvclnPluginImpl::ShowSettings(HWND owner)
         m_proxy = proxy;
     }
 
-    IUnknown* objects[] = {m_control.Get()};
-    OCPFIPARAMS frame;
-    memset(&frame, 0, sizeof(frame));
-    frame.cbStructSize = sizeof(OCPFIPARAMS);
-    frame.hWndOwner = owner;
-    frame.lpszCaption = L"";
-    frame.cObjects = 1;
-    frame.lplpUnk = objects;
-    frame.cPages = sizeof(kSettingsPages) / sizeof(kSettingsPages[0]);
-    frame.lpPages = const_cast<CLSID*>(kSettingsPages);
-    frame.lcid = LOCALE_SYSTEM_DEFAULT;
-    frame.dispidInitialProperty = DISPID_UNKNOWN;
     // The frame's result is not looked at: the values the pages applied come
     // back through the proxy whichever way the frame was left.
-    OleCreatePropertyFrameIndirect(&frame);
+    ShowPropertyFrame(owner, kSettingsPages, sizeof(kSettingsPages) / sizeof(kSettingsPages[0]));
 
     long type = 0;
     proxy->get_CurImageType(&type);
