@@ -80,3 +80,26 @@ bool CGrabberPage::SelectedData(HWND combo, long* data)
     *data = static_cast<long>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     return true;
 }
+
+bool CGrabberPage::ShowTimeout(IGrabberControl* control, int edit)
+{
+    long timeout = 0;
+    HRESULT hr = control->get_Timeout(&timeout);
+    if (FAILED(hr)) {
+        ReportComError(hr);
+        return false;
+    }
+    SetDlgItemInt(m_hwnd, edit, static_cast<UINT>(timeout), TRUE);
+    return true;
+}
+
+bool CGrabberPage::ApplyTimeout(IGrabberControl* control, int edit)
+{
+    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, edit, nullptr, TRUE)));
+    HRESULT hr = control->put_Timeout(timeout);
+    if (FAILED(hr)) {
+        ReportComError(hr);
+        return false;
+    }
+    return true;
+}

@@ -66,13 +66,7 @@ void CKvclnGeneralPage::UpdateControls(ICameraLinkGrabberControl* control)
     }
     if (!name.Empty()) {
         EnableItems(kBoardControls, true);
-        long timeout = 0;
-        hr = control->get_Timeout(&timeout);
-        if (FAILED(hr)) {
-            ReportComError(hr);
-            return;
-        }
-        SetDlgItemInt(m_hwnd, IDC_TIMEOUT, static_cast<UINT>(timeout), TRUE);
+        if (!ShowTimeout(control, IDC_TIMEOUT)) return;
         SelectCurrentType();
     } else {
         EnableItems(kClosedBoardControls, false);
@@ -83,12 +77,7 @@ void CKvclnGeneralPage::UpdateControls(ICameraLinkGrabberControl* control)
 
 void CKvclnGeneralPage::ApplyValues(ICameraLinkGrabberControl* control)
 {
-    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_TIMEOUT, nullptr, TRUE)));
-    HRESULT hr = control->put_Timeout(timeout);
-    if (FAILED(hr)) {
-        ReportComError(hr);
-        return;
-    }
+    if (!ApplyTimeout(control, IDC_TIMEOUT)) return;
     long type = 0;
     if (SelectedData(m_imageTypeCombo, &type)) m_proxy->put_CurImageType(type);
 }

@@ -73,13 +73,7 @@ void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
     if (!name.Empty()) {
         EnableItems(kBoardControls, true);
         EnableItems(kOutputControls, true);
-        long timeout = 0;
-        hr = control->get_Timeout(&timeout);
-        if (FAILED(hr)) {
-            ReportComError(hr);
-            return;
-        }
-        SetDlgItemInt(m_hwnd, IDC_TIMEOUT, static_cast<UINT>(timeout), TRUE);
+        if (!ShowTimeout(control, IDC_TIMEOUT)) return;
         long type = 0, source = 0, streaming = 0;
         m_proxy->get_CurImageType(&type);
         m_proxy->get_FixedSource(&source);
@@ -97,12 +91,7 @@ void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
 
 void CKvmonGeneralPage::ApplyValues(IGrabberControl* control)
 {
-    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_TIMEOUT, nullptr, TRUE)));
-    HRESULT hr = control->put_Timeout(timeout);
-    if (FAILED(hr)) {
-        ReportComError(hr);
-        return;
-    }
+    if (!ApplyTimeout(control, IDC_TIMEOUT)) return;
     m_proxy->put_StreamingEnabled(IsDlgButtonChecked(m_hwnd, IDC_STREAMING) == BST_CHECKED ? 1 : 0);
     long source = SelectedIndex(m_sourceCombo);
     if (source >= 0) m_proxy->put_FixedSource(source);
