@@ -1,4 +1,5 @@
 #include "CGrabberPage.h"
+#include "PlexaneConst.h"
 #include "GrabberControls.h"
 #include "Bstr.h"
 
@@ -61,4 +62,44 @@ long CGrabberPage::SelectedIndex(HWND combo)
 {
     LRESULT sel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     return sel == CB_ERR ? -1 : static_cast<long>(sel);
+}
+
+void CGrabberPage::FillImageTypes(HWND combo, long mask)
+{
+    for (int bit = 0; bit < 7; ++bit) {
+        if (!(mask & (1L << bit))) continue;
+        LRESULT item = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ImageTypeNames[bit]));
+        if (item >= 0) SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(item), 1L << bit);
+    }
+}
+
+bool CGrabberPage::SelectedData(HWND combo, long* data)
+{
+    long index = SelectedIndex(combo);
+    if (index < 0) return false;
+    *data = static_cast<long>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    return true;
+}
+
+bool CGrabberPage::ShowTimeout(IGrabberControl* control, int edit)
+{
+    long timeout = 0;
+    HRESULT hr = control->get_Timeout(&timeout);
+    if (FAILED(hr)) {
+        ReportComError(hr);
+        return false;
+    }
+    SetDlgItemInt(m_hwnd, edit, static_cast<UINT>(timeout), TRUE);
+    return true;
+}
+
+bool CGrabberPage::ApplyTimeout(IGrabberControl* control, int edit)
+{
+    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, edit, nullptr, TRUE)));
+    HRESULT hr = control->put_Timeout(timeout);
+    if (FAILED(hr)) {
+        ReportComError(hr);
+        return false;
+    }
+    return true;
 }

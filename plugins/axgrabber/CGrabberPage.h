@@ -21,4 +21,15 @@ protected:
     static void SelectIndex(HWND combo, long index);
     // The selected index, or -1 when nothing is selected.
     static long SelectedIndex(HWND combo);
+    // The control's time-out into the edit (as a signed number); false after
+    // the error box of a failed read.
+    bool ShowTimeout(IGrabberControl* control, int edit);
+    // The edit's number (read as signed) into the control's time-out; false
+    // after the error box of a failed write.
+    bool ApplyTimeout(IGrabberControl* control, int edit);
+    // Appends the names of the image types set in mask (bits 0 to 6), each
+    // with its bit as item data.
+    static void FillImageTypes(HWND combo, long mask);
+    // The item data of the selected item; false when nothing is selected.
+    static bool SelectedData(HWND combo, long* data);
 };

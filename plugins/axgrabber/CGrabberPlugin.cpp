@@ -1,5 +1,6 @@
 #include "CGrabberPlugin.h"
 #include <new>
+#include <olectl.h>
 #include "DispatchProperty.h"
 
 namespace {
@@ -122,6 +123,7 @@ void CGrabberPlugin::OnAcquireError(IDispatch* error)
 STDMETHODIMP CGrabberPlugin::Initialize(long)
 {
     if (!m_control || m_cookie != kNoConnection) return S_OK;
+    ConnectMore();
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
     if (SUCCEEDED(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid())) &&
@@ -143,6 +145,7 @@ STDMETHODIMP CGrabberPlugin::Uninitialize(long)
             point->Unadvise(m_cookie);
     }
     m_cookie = kNoConnection;
+    DisconnectMore();
     return S_OK;
 }
 
@@ -224,7 +227,10 @@ STDMETHODIMP CGrabberPlugin::OpenDevice(BSTR name)
     ReadRange(list.Get(), m_traits.roiHeight, &m_limits.HeightMin, &m_limits.HeightMax, &m_limits.HeightInc,
               &m_limits.HeightDefault);
     SetImageTypes();
-    m_imageType = m_defaultType;
+    {
+        CCriticalSection::Lock lock(m_typesLock);
+        m_imageType = m_defaultType;
+    }
     m_sourceCaps = m_traits.sourceCaps;
     m_deviceCaps = m_traits.deviceCaps;
     m_open = TRUE;
@@ -275,7 +281,12 @@ HRESULT CGrabberPlugin::CopyFrame(IDispatch* frame, void* buffer, long width, lo
     if (FAILED(data->GetFormat(&format))) format = GRABBER_FORMAT_8BIT;
 
     int sampleBytes = 0;
-    RowCopyFn copy = SelectCopy(format, m_imageType, &sampleBytes);
+    long type = 0;
+    {
+        CCriticalSection::Lock lock(m_typesLock);
+        type = m_imageType;
+    }
+    RowCopyFn copy = SelectCopy(format, type, &sampleBytes);
     // The frame must hold what is asked for: width samples within one row,
     // height rows within the frame.
     if (!copy || !pixels || width <= 0 || height <= 0 || stride <= 0 || height > rows ||
@@ -290,8 +301,8 @@ HRESULT CGrabberPlugin::GrabSingleFrame(void* buffer, SYSTEMTIME* time)
     long width = 0, height = 0;
     ComPtr<IDispatch> frame;
     if (FAILED(Acquire(m_control.Get(), m_traits.single)) ||
-        FAILED(GetDispatchLong(m_control.Get(), m_traits.roiWidth, &width)) ||
-        FAILED(GetDispatchLong(m_control.Get(), m_traits.roiHeight, &height)) ||
+        FAILED(GetDispatchLong(m_control.Get(), FrameWidthId(), &width)) ||
+        FAILED(GetDispatchLong(m_control.Get(), FrameHeightId(), &height)) ||
         FAILED(m_control->GetFrame(0, frame.Put())))
         return ControlFailed();
     HRESULT hr = CopyFrame(frame.Get(), buffer, width, height);
@@ -303,8 +314,8 @@ HRESULT CGrabberPlugin::GrabSingleFrame(void* buffer, SYSTEMTIME* time)
 HRESULT CGrabberPlugin::GetStreamedFrame(void* buffer, SYSTEMTIME* time)
 {
     long width = 0, height = 0, timeout = 0;
-    if (FAILED(GetDispatchLong(m_control.Get(), StreamWidthId(), &width)) ||
-        FAILED(GetDispatchLong(m_control.Get(), StreamHeightId(), &height)) ||
+    if (FAILED(GetDispatchLong(m_control.Get(), FrameWidthId(), &width)) ||
+        FAILED(GetDispatchLong(m_control.Get(), FrameHeightId(), &height)) ||
         FAILED(m_control->get_Timeout(&timeout)))
         return ControlFailed();
     if (WaitForSingleObject(m_hFrameEvent.Get(), StreamWait(timeout)) != WAIT_OBJECT_0)
@@ -329,34 +340,43 @@ HRESULT CGrabberPlugin::GetStreamedFrame(void* buffer, SYSTEMTIME* time)
 
 STDMETHODIMP CGrabberPlugin::get_ImageType(long* type)
 {
-    return AnswerOpen(type, m_imageType);
+    if (HRESULT hr = Check(kControl | kOpen | kPointer, type)) return hr;
+    CCriticalSection::Lock lock(m_typesLock);
+    *type = m_imageType;
+    return Succeeded();
 }
 
 STDMETHODIMP CGrabberPlugin::put_ImageType(long type)
 {
     if (HRESULT hr = Check(kControl | kOpen)) return hr;
-    m_imageType = type;
+    {
+        CCriticalSection::Lock lock(m_typesLock);
+        m_imageType = type;
+    }
     return Succeeded();
 }
 
 STDMETHODIMP CGrabberPlugin::GetImageTypes(IMAGE_TYPE_INFO* info)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, info)) return hr;
-    info->SupportedTypes = m_typeMask;
-    info->DefaultType = m_defaultType;
+    {
+        CCriticalSection::Lock lock(m_typesLock);
+        info->SupportedTypes = m_typeMask;
+        info->DefaultType = m_defaultType;
+    }
     return Succeeded();
 }
 
 STDMETHODIMP CGrabberPlugin::get_FrameWidth(long* width)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, width)) return hr;
-    return ControlResult(GetDispatchLong(m_control.Get(), m_traits.roiWidth, width));
+    return ControlResult(GetDispatchLong(m_control.Get(), FrameWidthId(), width));
 }
 
 STDMETHODIMP CGrabberPlugin::get_FrameHeight(long* height)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, height)) return hr;
-    return ControlResult(GetDispatchLong(m_control.Get(), m_traits.roiHeight, height));
+    return ControlResult(GetDispatchLong(m_control.Get(), FrameHeightId(), height));
 }
 
 HRESULT CGrabberPlugin::PutFrameSize(DISPID id, long value, long min, long max, long inc)
@@ -369,12 +389,12 @@ HRESULT CGrabberPlugin::PutFrameSize(DISPID id, long value, long min, long max, 
 
 STDMETHODIMP CGrabberPlugin::put_FrameWidth(long width)
 {
-    return PutFrameSize(m_traits.roiWidth, width, m_limits.WidthMin, m_limits.WidthMax, m_limits.WidthInc);
+    return PutFrameSize(FrameWidthId(), width, m_limits.WidthMin, m_limits.WidthMax, m_limits.WidthInc);
 }
 
 STDMETHODIMP CGrabberPlugin::put_FrameHeight(long height)
 {
-    return PutFrameSize(m_traits.roiHeight, height, m_limits.HeightMin, m_limits.HeightMax, m_limits.HeightInc);
+    return PutFrameSize(FrameHeightId(), height, m_limits.HeightMin, m_limits.HeightMax, m_limits.HeightInc);
 }
 
 STDMETHODIMP CGrabberPlugin::GetFrameLimits(FRAME_LIMITS* limits)
@@ -464,6 +484,23 @@ STDMETHODIMP CGrabberPlugin::GetProperty(long id, long* value)
     if (FAILED(hr)) return ControlFailed();
     *value = read;
     return Succeeded();
+}
+
+void CGrabberPlugin::ShowPropertyFrame(HWND owner, const CLSID* pages, ULONG count)
+{
+    IUnknown* objects[] = {m_control.Get()};
+    OCPFIPARAMS frame;
+    memset(&frame, 0, sizeof(frame));
+    frame.cbStructSize = sizeof(OCPFIPARAMS);
+    frame.hWndOwner = owner;
+    frame.lpszCaption = L"";
+    frame.cObjects = 1;
+    frame.lplpUnk = objects;
+    frame.cPages = count;
+    frame.lpPages = const_cast<CLSID*>(pages);
+    frame.lcid = LOCALE_SYSTEM_DEFAULT;
+    frame.dispidInitialProperty = DISPID_UNKNOWN;
+    OleCreatePropertyFrameIndirect(&frame);
 }
 
 DISPID CGrabberPlugin::PropertyDispid(long id) const

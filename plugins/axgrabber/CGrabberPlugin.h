@@ -14,6 +14,7 @@
 #include "CFrameRing.h"
 #include "RowCopy.h"
 #include "CControlConfig.h"
+#include "CCriticalSection.h"
 
 class CGrabberPlugin : public PluginFrame, protected IGrabberEventTarget {
 public:
@@ -92,9 +93,14 @@ protected:
     // after them (the image types); a failure closes the board again.
     virtual HRESULT BeforeLimits() { return S_OK; }
     virtual void SetImageTypes() = 0;
-    // The frame-size properties a streamed grab reads.
-    virtual DISPID StreamWidthId() { return m_traits.roiWidth; }
-    virtual DISPID StreamHeightId() { return m_traits.roiHeight; }
+    // The frame-size properties the host's frame size stands for: those the
+    // frame-size methods and the grabs read.
+    virtual DISPID FrameWidthId() { return m_traits.roiWidth; }
+    virtual DISPID FrameHeightId() { return m_traits.roiHeight; }
+    // Connections of the plug-in's own beyond the event sink: made before
+    // the event sink is advised, dropped after it is unadvised.
+    virtual void ConnectMore() {}
+    virtual void DisconnectMore() {}
     // Called before a streamed grab reports the acquisition error.
     virtual void OnStreamError() {}
     // The plug-in's own keys added to the control's properties when the
@@ -116,6 +122,8 @@ protected:
     // Reads the limits of one frame dimension from the value list.
     void ReadRange(IPropertyValueList* list, DISPID id, long* min, long* max, long* inc, long* def);
     HRESULT PutFrameSize(DISPID id, long value, long min, long max, long inc);
+    // The modal property frame over the control with the given pages.
+    void ShowPropertyFrame(HWND owner, const CLSID* pages, ULONG count);
     // The dispatch id of host property id, or -1 outside the table.
     DISPID PropertyDispid(long id) const;
 
@@ -140,4 +148,7 @@ protected:
     long m_imageType = 0;
     long m_deviceCaps = 0;
     CGrabberEventSink* m_sink = nullptr;
+    // Guards the image types and the current type, which a control's
+    // notification may change from the control's thread.
+    CCriticalSection m_typesLock;
 };

@@ -59,11 +59,7 @@ void CKvmonGeneralPage::FillComboBoxes()
         FillValueNames(values.Get(), kVideoInputSource, m_sourceCombo);
     long mask = 0;
     m_proxy->get_SupImageTypes(&mask);
-    for (int bit = 0; bit < 7; ++bit) {
-        if (!(mask & (1L << bit))) continue;
-        LRESULT item = SendMessageA(m_imageTypeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ImageTypeNames[bit]));
-        if (item >= 0) SendMessageA(m_imageTypeCombo, CB_SETITEMDATA, static_cast<WPARAM>(item), 1L << bit);
-    }
+    FillImageTypes(m_imageTypeCombo, mask);
 }
 
 void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
@@ -77,13 +73,7 @@ void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
     if (!name.Empty()) {
         EnableItems(kBoardControls, true);
         EnableItems(kOutputControls, true);
-        long timeout = 0;
-        hr = control->get_Timeout(&timeout);
-        if (FAILED(hr)) {
-            ReportComError(hr);
-            return;
-        }
-        SetDlgItemInt(m_hwnd, IDC_TIMEOUT, static_cast<UINT>(timeout), TRUE);
+        if (!ShowTimeout(control, IDC_TIMEOUT)) return;
         long type = 0, source = 0, streaming = 0;
         m_proxy->get_CurImageType(&type);
         m_proxy->get_FixedSource(&source);
@@ -101,18 +91,12 @@ void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
 
 void CKvmonGeneralPage::ApplyValues(IGrabberControl* control)
 {
-    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_TIMEOUT, nullptr, TRUE)));
-    HRESULT hr = control->put_Timeout(timeout);
-    if (FAILED(hr)) {
-        ReportComError(hr);
-        return;
-    }
+    if (!ApplyTimeout(control, IDC_TIMEOUT)) return;
     m_proxy->put_StreamingEnabled(IsDlgButtonChecked(m_hwnd, IDC_STREAMING) == BST_CHECKED ? 1 : 0);
     long source = SelectedIndex(m_sourceCombo);
     if (source >= 0) m_proxy->put_FixedSource(source);
-    long type = SelectedIndex(m_imageTypeCombo);
-    if (type >= 0)
-        m_proxy->put_CurImageType(static_cast<long>(SendMessageA(m_imageTypeCombo, CB_GETITEMDATA, static_cast<WPARAM>(type), 0)));
+    long type = 0;
+    if (SelectedData(m_imageTypeCombo, &type)) m_proxy->put_CurImageType(type);
 }
 
 STDMETHODIMP CKvmonGeneralPage::Apply()

@@ -1,6 +1,5 @@
 #include "CKvmonPluginImpl.h"
 #include "DispatchProperty.h"
-#include <olectl.h>
 
 namespace {
 
@@ -109,23 +108,9 @@ STDMETHODIMP CKvmonPluginImpl::ShowSettings(HWND owner)
     proxy->put_StreamingEnabled(m_streamingEnabled);
     proxy->put_FixedSource(m_fixedSource);
 
-    IUnknown* objects[] = {m_control.Get()};
-    OCPFIPARAMS frame;
-    memset(&frame, 0, sizeof(frame));
-    frame.cbStructSize = sizeof(OCPFIPARAMS);
-    frame.hWndOwner = owner;
-    frame.x = 0;
-    frame.y = 0;
-    frame.lpszCaption = L"";
-    frame.cObjects = 1;
-    frame.lplpUnk = objects;
-    frame.cPages = sizeof(kSettingsPages) / sizeof(kSettingsPages[0]);
-    frame.lpPages = const_cast<CLSID*>(kSettingsPages);
-    frame.lcid = LOCALE_SYSTEM_DEFAULT;
-    frame.dispidInitialProperty = DISPID_UNKNOWN;
     // The frame's result is not looked at: the values the pages applied come
     // back through the proxy whichever way the frame was left.
-    OleCreatePropertyFrameIndirect(&frame);
+    ShowPropertyFrame(owner, kSettingsPages, sizeof(kSettingsPages) / sizeof(kSettingsPages[0]));
 
     proxy->get_CurImageType(&m_imageType);
     proxy->get_StreamingEnabled(&m_streamingEnabled);

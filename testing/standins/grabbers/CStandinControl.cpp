@@ -53,7 +53,7 @@ const NameList kCameraLinkNames[] = {
 };
 
 // What a request of the worker thread does.
-enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted, kFireFrame };
+enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted, kFireFrame, kFireChanged };
 
 // DISPID of the control's property that decides the frames' format (Camera Link).
 const DISPID kDataFormat = 203;
@@ -67,7 +67,7 @@ long FrameFormat(long dataFormat)
 {
     switch (dataFormat) {
     case 1: case 2: case 3: case 4: return dataFormat;
-    case 6: case 7: return 4;
+    case 6: case 7: return 2;
     case 8: return 5;
     default: return 0;
     }
@@ -557,7 +557,7 @@ CStandinFrame* CStandinControl::MakeFrame()
 
     sim::Lock lock;
     SimKind& k = sim::g_kind[m_kind];
-    const long format = FrameFormat(dataFormat);
+    const long format = k.forcedFormat >= 0 ? k.forcedFormat : FrameFormat(dataFormat);
     const long stride = width * SampleBytes(format) + k.extraStride;
     const long rows = height - k.missingRows;
     CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0);
@@ -842,8 +842,13 @@ void CStandinControl::FireEvent(DISPID id, DISPPARAMS* params)
 void CStandinControl::FireChanged(DISPID id)
 {
     for (IUnknown* sink : m_notifyPoint.Snapshot()) {
-        static_cast<IPropertyNotifySink*>(sink)->OnChanged(id);
+        const HRESULT hr = static_cast<IPropertyNotifySink*>(sink)->OnChanged(id);
         sink->Release();
+        if (FAILED(hr)) {
+            char line[64];
+            snprintf(line, sizeof(line), "OnChanged(%ld)=%08lX", static_cast<long>(id), static_cast<unsigned long>(hr));
+            sim::Log(m_kind, line);
+        }
     }
 }
 
@@ -875,6 +880,10 @@ void CStandinControl::Process(const Request& r)
     case kFireStarted:
         id = DISPID_GRABBER_EVENT_STARTED;
         break;
+    case kFireChanged:
+        FireChanged(r.arg);
+        if (r.done) SetEvent(r.done);
+        return;
     case kFireFrame:
         id = DISPID_GRABBER_EVENT_FRAME;
         object = MakeFrame();

@@ -138,6 +138,8 @@ public:
     long EventSinkCount() { return m_eventPoint.Count(); }
     long NotifySinkCount() { return m_notifyPoint.Count(); }
     bool HoldsSite();
+    // Tells the notification sinks of a change, on the calling thread.
+    void FireChanged(DISPID id);
 
 private:
     struct Request {
@@ -154,7 +156,6 @@ private:
     bool CheckOpen(HRESULT* hr);
     CStandinFrame* MakeFrame();
     void FireEvent(DISPID id, DISPPARAMS* params);
-    void FireChanged(DISPID id);
     void Paint();
     void StopRunning();
 

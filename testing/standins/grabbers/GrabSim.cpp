@@ -179,6 +179,22 @@ extern "C" int GrabSimFireInputLine(int kind, long lines) { return FireOn(kind, 
 extern "C" int GrabSimFireMalformed(int kind, int which) { return FireOn(kind, 2, which, nullptr); }
 extern "C" int GrabSimFireFrame(int kind) { return FireOn(kind, 4, 0, nullptr); }
 
+extern "C" int GrabSimFireChanged(int kind, long dispid, int onControlThread)
+{
+    if (onControlThread) return FireOn(kind, 5, dispid, nullptr);
+    CStandinControl* c = Hold(ValidKind(kind));
+    if (!c) return 0;
+    c->FireChanged(dispid);
+    c->Release();
+    return 1;
+}
+
+extern "C" void GrabSimForceFrameFormat(int kind, long format)
+{
+    Lock lock;
+    g_kind[ValidKind(kind)].forcedFormat = format;
+}
+
 extern "C" void GrabSimPauseStreaming(int kind, int paused)
 {
     CStandinControl* c = Hold(ValidKind(kind));

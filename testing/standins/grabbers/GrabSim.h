@@ -54,6 +54,11 @@ GRABSIM_API int GrabSimFireFrame(int kind);
 // no error interface, 3 an input-line event with one argument, 4 an event
 // id outside the table.
 GRABSIM_API int GrabSimFireMalformed(int kind, int which);
+// A property-change notification of dispid to the control's notification
+// sinks, from the calling thread or from the control's own thread.
+GRABSIM_API int GrabSimFireChanged(int kind, long dispid, int onControlThread);
+// Frames carry this format code whatever the data format (-1: by DataFormat).
+GRABSIM_API void GrabSimForceFrameFormat(int kind, long format);
 // Pauses or resumes the streaming of frames (while paused no frame goes out).
 GRABSIM_API void GrabSimPauseStreaming(int kind, int paused);
 

@@ -34,6 +34,7 @@ struct SimKind {
     long lastStride = 0;
     long lastRows = 0;
     long lastNumber = 0;
+    long forcedFormat = -1;
 };
 
 class CStandinControl;

@@ -56,13 +56,13 @@ const DISPID kRoiWidth = 277;
 const DISPID kRoiHeight = 278;
 
 // The stand-in's call log as lines; clears it.
-inline std::vector<std::string> TakeLog()
+inline std::vector<std::string> TakeLog(int kind = GRABSIM_MONO)
 {
-    int n = GrabSimLog(GRABSIM_MONO, nullptr, 0);
+    int n = GrabSimLog(kind, nullptr, 0);
     std::string text(static_cast<size_t>(n) + 1, '\0');
-    GrabSimLog(GRABSIM_MONO, &text[0], n + 1);
+    GrabSimLog(kind, &text[0], n + 1);
     text.resize(static_cast<size_t>(n));
-    GrabSimClearLog(GRABSIM_MONO);
+    GrabSimClearLog(kind);
     return host::SplitLines(text);
 }
 
@@ -98,12 +98,12 @@ struct RawFrame {
     long stride = 0, rows = 0, number = 0;
 };
 
-inline RawFrame LastFrame()
+inline RawFrame LastFrame(int kind = GRABSIM_MONO)
 {
     RawFrame f;
-    long n = GrabSimLastFrame(GRABSIM_MONO, nullptr, 0, nullptr, nullptr, nullptr);
+    long n = GrabSimLastFrame(kind, nullptr, 0, nullptr, nullptr, nullptr);
     f.bytes.resize(static_cast<size_t>(n));
-    GrabSimLastFrame(GRABSIM_MONO, f.bytes.data(), n, &f.stride, &f.rows, &f.number);
+    GrabSimLastFrame(kind, f.bytes.data(), n, &f.stride, &f.rows, &f.number);
     return f;
 }
 

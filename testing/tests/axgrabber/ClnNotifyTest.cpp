@@ -1,0 +1,152 @@
+// The Camera Link plug-in's streaming, settings, control notifications and
+// lifetime over the stand-in control.
+#include "ClnFixture.h"
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include "MemoryStream.h"
+
+using namespace cln;
+
+namespace {
+
+const HRESULT kStreamWrite = host::Itf(509);
+
+std::vector<uint8_t> Bytes(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// "Key = value" lines of a saved text (values as written).
+std::map<std::string, std::string> Entries(const std::vector<uint8_t>& bytes)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find(" = ");
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        key.erase(key.find_last_not_of(' ') + 1);
+        out[key] = line.substr(eq + 3);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ClnTest, AcquisitionErrorStopsStreamingAndTheNextGrabIsSingle)
+{
+    Make();
+    StreamFrames(2);
+    ASSERT_TRUE(GrabSimFireError(kKind, "Camera link lost."));
+    GuardedBuffer buffer(640 * 480, 0x11);
+    EXPECT_EQ(p.Grab(buffer.data()), kAcquireError);
+    EXPECT_EQ(p.Text(), "Camera link lost.");
+    EXPECT_TRUE(buffer.AllEqual(0x11));
+    EXPECT_FALSE(GrabSimRunning(kKind));
+    EXPECT_EQ(p.src->StopStreaming(), kStreamingNotRunning);
+    ClnLog();
+    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
+    const Lines log = ClnLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Acquire(-1,1,0)");
+    EXPECT_TRUE(buffer.GuardsIntact());
+    // Streaming starts again with the Camera Link arguments.
+    GrabSimPauseStreaming(kKind, 0);
+    ASSERT_EQ(p.src->StartStreaming(), S_OK);
+    EXPECT_EQ(ClnLog(), (Lines{"Acquire(-2,4,2)"}));
+    EXPECT_EQ(p.Grab(buffer.data()), S_OK);
+}
+
+TEST_F(ClnTest, DataFormatNotificationReplacesTheTypesFromEitherThread)
+{
+    Make(0);
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY32), S_OK);
+    for (int onControlThread = 0; onControlThread < 2; ++onControlThread) {
+        SCOPED_TRACE(onControlThread);
+        GrabSimSetProperty(kKind, kDataFormat, onControlThread ? 8 : 2);
+        ASSERT_TRUE(GrabSimFireChanged(kKind, kDataFormat, onControlThread));
+        IMAGE_TYPE_INFO info = {};
+        ASSERT_EQ(p.src->GetImageTypes(&info), S_OK);
+        EXPECT_EQ(info.SupportedTypes, onControlThread ? 0x30 : 0x0E);
+        EXPECT_EQ(p.Get(&IImageSource::get_ImageType), onControlThread ? IMAGE_TYPE_RGB24 : IMAGE_TYPE_GRAY16);
+    }
+    // An unknown format keeps what was there.
+    GrabSimSetProperty(kKind, kDataFormat, 12);
+    ASSERT_TRUE(GrabSimFireChanged(kKind, kDataFormat, 1));
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_RGB24);
+    // Other ids change nothing.
+    ASSERT_TRUE(GrabSimFireChanged(kKind, 30, 1));
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_RGB24);
+}
+
+TEST_F(ClnTest, NotificationOnTheControlsThreadLeavesTheHostsTextAlone)
+{
+    Make();
+    long v = 0;
+    ASSERT_EQ(p.src->GetProperty(19, &v), host::Itf(526));
+    GrabSimFailCall(kKind, "Get:202", 0, "Acquire type unreadable.");
+    GrabSimSetProperty(kKind, kAcquireType, 1);
+    ASSERT_TRUE(GrabSimFireChanged(kKind, kAcquireType, 1));
+    // The control was answered with the control-error result.
+    const Lines log = ClnLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "OnChanged(202)=80040205"), log.end());
+    // The host still gets the text of its own last call, and the old acquire type holds.
+    EXPECT_EQ(p.Text(), "The supplied property id is invalid.");
+    EXPECT_EQ(p.Get(&IImageSource::get_FrameWidth), 640);
+}
+
+TEST_F(ClnTest, SettingsCarryTheImageTypeAndTheThreeTexts)
+{
+    Make(3);
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAYFLOAT), S_OK);
+    GrabSimSetProperty(kKind, kAreaWidth, 512);
+    HRESULT hr = E_FAIL;
+    const std::vector<uint8_t> saved = p.Save(&hr);
+    ASSERT_EQ(hr, S_OK);
+    auto entries = Entries(saved);
+    EXPECT_EQ(entries["ImageType"], "8");
+    EXPECT_EQ(entries["AuthorName"], "\"Korvane, Inc.\"");
+    EXPECT_EQ(entries["Description"], "\"Camera configuration file.\"");
+    EXPECT_EQ(entries["BoardType"], "\"KV4490\"");
+    EXPECT_EQ(entries["RoiWidth"], "512");
+    EXPECT_EQ(entries["LineScanWidth"], "2048");
+    EXPECT_EQ(entries.count("InputLineEventMask"), 1u);
+
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY16), S_OK);
+    GrabSimSetProperty(kKind, kAreaWidth, 128);
+    ASSERT_EQ(p.LoadBytes(saved), S_OK);
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_GRAYFLOAT);
+    EXPECT_EQ(GrabSimProperty(kKind, kAreaWidth), 512);
+
+    // A file of the monochrome plug-in: the names both know are applied.
+    ASSERT_EQ(p.LoadBytes(Bytes("// Korvane, Inc - Control Config File v1.0\r\n\r\nTimeout = 9\r\nRoiWidth = 320\r\n"
+                                "SyncInSource = 1\r\nImageType = 2\r\nStreamEnabled = 1\r\n")),
+              S_OK);
+    EXPECT_EQ(GrabSimProperty(kKind, 30), 9);
+    EXPECT_EQ(GrabSimProperty(kKind, kAreaWidth), 320);
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_GRAY16);
+    // Without ImageType the load reports the write text.
+    EXPECT_EQ(p.LoadBytes(Bytes("Timeout = 4\r\n")), kStreamWrite);
+    EXPECT_EQ(p.Text(), "An error occurred while writing to the stream.");
+}
+
+TEST_F(ClnTest, DigitalIoGoesThroughTheCameraLinkControl)
+{
+    Make();
+    ComPtr<IDigitalIO> dio;
+    ASSERT_EQ(p.dev.As(IID_IDigitalIO, dio), S_OK);
+    long mask = 0x5;
+    ASSERT_EQ(dio->SetInputEventMask(&mask, 0), S_OK);
+    EXPECT_EQ(GrabSimProperty(kKind, 226), 0x5);
+    long caps = 0;
+    EXPECT_EQ(dio->get_DioCaps(&caps), S_OK);
+    EXPECT_EQ(caps, 7);
+    ASSERT_TRUE(GrabSimFireInputLine(kKind, 0x6));
+    long lines = 0;
+    EXPECT_EQ(dio->ReadInputs(&lines, 0), S_OK);
+    EXPECT_EQ(lines, 0x6);
+}
