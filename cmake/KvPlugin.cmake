@@ -39,3 +39,29 @@ function(kv_plugin_class_rgs out)
   endif()
   configure_file(${KV_RESOURCES_DIR}/PluginClass.rgs.in ${out} @ONLY)
 endfunction()
+
+# kv_property_page_rgs(<out.rgs> PROGID p CLSID {..} DESCRIPTION d
+#                      [THREADING_MODEL m] [VI_KEY name] [VI_CLSID])
+# Writes the registry script of a property-page class: no ProgID,
+# VersionIndependentProgID or TypeLib subkeys under the CLSID; the
+# version-independent key (named PROGID unless VI_KEY names it) holds CurVer,
+# and with VI_CLSID also the CLSID. The threading model is "Apartment" unless told.
+function(kv_property_page_rgs out)
+  cmake_parse_arguments(R "VI_CLSID" "PROGID;CLSID;DESCRIPTION;THREADING_MODEL;VI_KEY" "" ${ARGN})
+  set(PROGID ${R_PROGID})
+  set(CLSID ${R_CLSID})
+  set(DESCRIPTION ${R_DESCRIPTION})
+  set(THREADING_MODEL Apartment)
+  if(R_THREADING_MODEL)
+    set(THREADING_MODEL ${R_THREADING_MODEL})
+  endif()
+  set(VI_KEY ${R_PROGID})
+  if(R_VI_KEY)
+    set(VI_KEY ${R_VI_KEY})
+  endif()
+  set(VI_CLSID_ENTRY "")
+  if(R_VI_CLSID)
+    set(VI_CLSID_ENTRY "\n\t\tCLSID = s '${R_CLSID}'")
+  endif()
+  configure_file(${KV_RESOURCES_DIR}/PropertyPage.rgs.in ${out} @ONLY)
+endfunction()

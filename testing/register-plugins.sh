@@ -7,7 +7,12 @@ set -euo pipefail
 bin=${1:-$TEST_BUILD/bin}
 cd "$bin"
 wine kvregtlb.exe Plexane.tlb
-for dll in Kv*Plugin.dll *Standin.dll; do
+# Stand-ins of the outside controls and devices the plug-ins use.
+for dll in *Standin.dll KvTestCapture.dll; do
+  [ -e "$dll" ] || continue
+  wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }
+done
+for dll in Kv*Plugin.dll; do
   [ -e "$dll" ] || continue
   wine regsvr32 /s "$dll" || { echo "regsvr32 $dll failed" >&2; exit 1; }
 done

@@ -1,5 +1,6 @@
 #include "KvtestPluginImpl.h"
 #include "KvtestResource.h"
+#include "KvtestPage.h"
 #include "PluginModule.h"
 
 namespace {
@@ -69,5 +70,6 @@ STDMETHODIMP KvtestPluginImpl::get_DeviceCaps(long* caps)
 
 static ObjectMapEntry g_objectMap[] = {
     KV_OBJECT_ENTRY(CLSID_KvtestPluginImpl, IDR_KVTESTPLUGINIMPL, KvtestPluginImpl),
+    KV_OBJECT_ENTRY(CLSID_KvtestPage, IDR_KVTESTPAGE, KvtestPage),
 };
 KV_PLUGIN_MODULE(g_objectMap, LIBID_KVTESTPLUGINLib, CLSID_KvtestPluginImpl)

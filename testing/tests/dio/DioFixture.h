@@ -7,6 +7,7 @@
 #include "CallLog.h"
 #include "ComEnvironment.h"
 #include "PluginHost.h"
+#include "LogLines.h"
 #include "QnSim.h"
 
 namespace dio {

@@ -1,0 +1,68 @@
+// Shared state of the stand-in controls: the per-kind configuration the test
+// hooks set, the call log, counters, and the list of live controls.
+#pragma once
+#include <windows.h>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SimRange {
+    long min, max, inc;
+    int count;
+};
+
+struct SimFailure {
+    int skip;
+    std::string text;
+};
+
+struct SimKind {
+    std::vector<std::wstring> boards;
+    long extraStride = 12;
+    long missingRows = 0;
+    int timeStamps = 1;
+    DWORD periodMs = 5;
+    std::map<long, SimRange> ranges;
+    std::map<std::string, SimFailure> failures;
+    std::vector<std::string> log;
+    std::vector<DWORD> logThreads;
+    long framesMade = 0;
+    long painted = 0;
+    DWORD createdOn = 0;
+    DWORD releasedOn = 0;
+    std::vector<BYTE> lastFrame;
+    long lastStride = 0;
+    long lastRows = 0;
+    long lastNumber = 0;
+};
+
+class CStandinControl;
+
+namespace sim {
+
+extern CRITICAL_SECTION g_lock;
+extern SimKind g_kind[2];
+extern std::vector<CStandinControl*> g_controls;
+extern LONG g_framesAlive;
+extern LONG g_controlsAlive;
+
+struct Lock {
+    Lock() { EnterCriticalSection(&g_lock); }
+    ~Lock() { LeaveCriticalSection(&g_lock); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+void ResetKind(int kind);
+void Log(int kind, const std::string& line);
+// Consumes one planned failure of the operation; true (and its text) when this call fails.
+bool ShouldFail(int kind, const std::string& op, std::string* text);
+// The newest live control of the kind (under g_lock), or null.
+CStandinControl* Newest(int kind);
+// Keeps a released frame's poisoned buffer until the next reset.
+void Bury(BYTE* buffer);
+void FreeGraveyard();
+std::string Narrow(const wchar_t* s);
+std::wstring Widen(const char* s);
+
+}  // namespace sim
