@@ -35,11 +35,28 @@ const BoardModel kModels[] = {
     {32896, "KV4470", L"O70", L"KV4470 Config File"},
 };
 const BoardModel kUnknownModel = {0, nullptr, L"UNK", L"Unknown Config File"};
+
+const BoardModel kDioModels[] = {
+    {43, "KV4465", L"D65", L"KV4465 Digital I/O Config File"},
+    {44, "KV4462", L"D62", L"KV4462 Digital I/O Config File"},
+};
+const BoardModel kUnknownDioModel = {0, nullptr, L"UNK", L"Unknown Digital I/O Config File"};
+
+template <size_t N>
+const BoardModel& Find(const BoardModel (&models)[N], const BoardModel& unknown, long deviceType)
+{
+    for (const BoardModel& m : models)
+        if (m.deviceType == deviceType) return m;
+    return unknown;
+}
 }  // namespace
+
+const BoardModel& FindDioModel(long deviceType)
+{
+    return Find(kDioModels, kUnknownDioModel, deviceType);
+}
 
 const BoardModel& FindBoardModel(long deviceType)
 {
-    for (const BoardModel& m : kModels)
-        if (m.deviceType == deviceType) return m;
-    return kUnknownModel;
+    return Find(kModels, kUnknownModel, deviceType);
 }

@@ -44,8 +44,15 @@ struct BoardModel {
     const wchar_t* description;
 };
 const BoardModel& FindBoardModel(long deviceType);
+// The same for the digital-I/O settings file (model string unused).
+const BoardModel& FindDioModel(long deviceType);
 
 // The settings file: header, version word, block.
 const int kBoardHeaderSize = 40;
 const int32_t kBoardConfigVersion = 2;
 const int kOldLayoutTrailingValues = 6;
+
+// Whole-count stream transfers: fewer bytes than asked is a failure too.
+struct IStream;
+bool WriteAll(IStream* stream, const void* data, unsigned long size);
+bool ReadAll(IStream* stream, void* data, unsigned long size);

@@ -87,6 +87,21 @@ public:
     STDMETHOD(get_SettingsFileExtension)(BSTR* extension) override;
     STDMETHOD(get_SettingsFileDescription)(BSTR* description) override;
 
+    // IDigitalIO, IDigitalIO2
+    STDMETHOD(get_DioCaps)(long* caps) override;
+    STDMETHOD(get_InputLineCount)(long* count) override;
+    STDMETHOD(ReadInputs)(long* value, long) override;
+    STDMETHOD(get_OutputLineCount)(long* count) override;
+    STDMETHOD(WriteOutputs)(long* value, long) override;
+    STDMETHOD(Reserved13)(void*, long) override;
+    STDMETHOD(SaveDioSettings)(IStream* stream) override;
+    STDMETHOD(LoadDioSettings)(IStream* stream) override;
+    STDMETHOD(get_DioSettingsFileExtension)(BSTR* extension) override;
+    STDMETHOD(get_DioSettingsFileDescription)(BSTR* description) override;
+    STDMETHOD(get_SharedLineCount)(long* count) override;
+    STDMETHOD(GetLineConfig)(long* value, long) override;
+    STDMETHOD(SetLineConfig)(long* value, long) override;
+
     // Writes the open board's model string into buffer, padded with NUL bytes
     // to size.
     HRESULT GetDeviceString(char* buffer, long size);
@@ -150,6 +165,12 @@ private:
     // The guards of the settings-file methods: control, pointer, open.
     HRESULT NeedSettingsArgs(const void* pointer);
     HRESULT SettingsFileText(BSTR* out, const wchar_t* BoardModel::*text);
+    // Reads a settings file's model header and checks it names the open
+    // board; a failure has its text set.
+    HRESULT ReadModelHeader(IStream* stream);
+    // Guards of the digital-I/O methods: control, open, pointer, and the
+    // shared-line capability when shared.
+    HRESULT NeedDio(const void* pointer, bool shared);
     // Stores a frame size after checking it against one dimension's limits
     // (minimum, maximum, increment).
     HRESULT PutFrameSize(long value, long minimum, long maximum, long increment, long FRAME_VALUES::*field);

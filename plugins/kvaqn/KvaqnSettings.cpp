@@ -14,19 +14,6 @@ HRESULT CallSlot(IKvaqnControl* control, int slot, T argument)
     return (*reinterpret_cast<Fn* const*>(control))[slot](control, argument);
 }
 
-// Whole-count stream transfers: fewer bytes than asked is a failure too.
-bool WriteAll(IStream* stream, const void* data, ULONG size)
-{
-    ULONG done = 0;
-    return SUCCEEDED(stream->Write(data, size, &done)) && done == size;
-}
-
-bool ReadAll(IStream* stream, void* data, ULONG size)
-{
-    ULONG done = 0;
-    return SUCCEEDED(stream->Read(data, size, &done)) && done == size;
-}
-
 FRAME_VALUES FromBlock(const int32_t* v)
 {
     return FRAME_VALUES{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
@@ -47,6 +34,29 @@ HRESULT CKvaqnPluginImpl::GetDeviceString(char* buffer, long size)
     const size_t length = strlen(model.model);
     memcpy(buffer, model.model, length < static_cast<size_t>(size) ? length : static_cast<size_t>(size));
     return Succeeded();
+}
+
+bool WriteAll(IStream* stream, const void* data, unsigned long size)
+{
+    ULONG done = 0;
+    return SUCCEEDED(stream->Write(data, size, &done)) && done == size;
+}
+
+bool ReadAll(IStream* stream, void* data, unsigned long size)
+{
+    ULONG done = 0;
+    return SUCCEEDED(stream->Read(data, size, &done)) && done == size;
+}
+
+HRESULT CKvaqnPluginImpl::ReadModelHeader(IStream* stream)
+{
+    char expected[kBoardHeaderSize];
+    if (FAILED(GetDeviceString(expected, kBoardHeaderSize))) return E_FAIL;
+    char header[kBoardHeaderSize];
+    if (!ReadAll(stream, header, sizeof(header))) return Finish(m_ids.streamRead);
+    // Compared within its 40 bytes: a header need not hold a NUL.
+    if (memcmp(header, expected, sizeof(header)) != 0) return Finish(m_ids.wrongDeviceConfig);
+    return S_OK;
 }
 
 HRESULT CKvaqnPluginImpl::ReadBoardSettings(BOARD_SETTINGS* settings)
@@ -124,11 +134,7 @@ STDMETHODIMP CKvaqnPluginImpl::LoadSettings(IStream* stream)
 {
     HRESULT hr = NeedSettingsArgs(stream);
     if (FAILED(hr)) return hr;
-    char expected[kBoardHeaderSize];
-    if (FAILED(GetDeviceString(expected, kBoardHeaderSize))) return E_FAIL;
-    char header[kBoardHeaderSize];
-    if (!ReadAll(stream, header, sizeof(header))) return Finish(m_ids.streamRead);
-    if (memcmp(header, expected, sizeof(header)) != 0) return Finish(m_ids.wrongDeviceConfig);
+    if (FAILED(hr = ReadModelHeader(stream))) return hr;
     int32_t version = 0;
     BOARD_SETTINGS block;
     if (!ReadAll(stream, &version, sizeof(version)) || !ReadAll(stream, &block, sizeof(block)))

@@ -6,7 +6,8 @@ make DIR:  writes DIR/version1.bin, a file of the older layout for a "KV447X"
 check DIR: reads DIR/saved.bin, written by the settings tests on a "KV447X"
            board whose getters answer 1000 + slot (16-bit ones: the slot),
            with the gain getter (slot 75) failing and the frame size set to
-           320 x 240 without a grab.
+           320 x 240 without a grab; and DIR/saved-dio.bin, the digital-I/O
+           file of a "KV4465" board with line configuration 0x2A.
 """
 import os
 import struct
@@ -70,6 +71,9 @@ def check(directory):
     for i in range(BLOCK):
         if i not in used and block[i] != 0:
             errors.append('gap byte %d is %#x' % (i, block[i]))
+    dio = open(os.path.join(directory, 'saved-dio.bin'), 'rb').read()
+    if len(dio) != 48 or dio[:HEADER] != header('KV4465') or struct.unpack_from('<2i', dio, HEADER) != (2, 0x2A):
+        errors.append('digital-I/O file %r' % dio)
     for e in errors:
         print(e)
     return 1 if errors else 0
