@@ -98,6 +98,7 @@ public:
     STDMETHOD(LoadDioSettings)(IStream* stream) override;
     STDMETHOD(get_DioSettingsFileExtension)(BSTR* extension) override;
     STDMETHOD(get_DioSettingsFileDescription)(BSTR* description) override;
+    STDMETHOD(ShowDioSettings)(HWND owner) override;
     STDMETHOD(get_SharedLineCount)(long* count) override;
     STDMETHOD(GetLineConfig)(long* value, long) override;
     STDMETHOD(SetLineConfig)(long* value, long) override;

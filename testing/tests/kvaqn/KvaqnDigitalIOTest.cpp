@@ -151,3 +151,12 @@ TEST_F(KvaqnDigitalIOTest, SettingsFile)
     out.s->LimitWrites(47);
     EXPECT_EQ(dio->SaveDioSettings(out.s), Itf(409));
 }
+
+// An owner that is not a window is refused with its text.
+TEST_F(KvaqnDigitalIOTest, ShowDioSettingsRefusesNonWindowOwner)
+{
+    OpenBoard("KV4465-0", Lines(43, 0xFF, 0x0F));
+    EXPECT_EQ(dio->ShowDioSettings(reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234))), E_INVALIDARG);
+    EXPECT_EQ(p.Text(), kBadWindowText);
+    EXPECT_EQ(dio->ShowDioSettings(nullptr), E_INVALIDARG);
+}
