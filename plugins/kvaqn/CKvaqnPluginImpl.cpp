@@ -442,7 +442,26 @@ long Scaled(long size, long percent)
     const long long v = static_cast<long long>(size) * percent / 100;
     return v > LONG_MAX ? LONG_MAX : v < LONG_MIN ? LONG_MIN : static_cast<long>(v);
 }
+
+bool SizeFits(long value, long minimum, long maximum, long increment)
+{
+    return value >= minimum && value <= maximum && (increment == 0 || value % increment == 0);
+}
+
+bool ScaleFits(long percent, long increment, long size, long sizeMinimum)
+{
+    return (increment == 0 || percent % increment == 0) && Scaled(size, percent) >= sizeMinimum;
+}
 }  // namespace
+
+bool CKvaqnPluginImpl::FrameValuesFit(const FRAME_VALUES& v) const
+{
+    const FRAME_LIMITS& f = m_frameLimits;
+    return SizeFits(v.width, f.WidthMin, f.WidthMax, f.WidthInc) &&
+           SizeFits(v.height, f.HeightMin, f.HeightMax, f.HeightInc) &&
+           ScaleFits(v.hScale, m_scaleLimits.HScaleInc, v.width, f.WidthMin) &&
+           ScaleFits(v.vScale, m_scaleLimits.VScaleInc, v.height, f.HeightMin);
+}
 
 STDMETHODIMP CKvaqnPluginImpl::get_HScale(long* percent)
 {

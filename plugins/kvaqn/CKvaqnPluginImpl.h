@@ -9,6 +9,7 @@
 #include "CDeviceNameList.h"
 #include "KvaqnControl.h"
 #include "KvaqnPlugin.h"
+#include "BoardSettings.h"
 
 // The eight frame values of an input, as the host set them or as last applied.
 struct FRAME_VALUES {
@@ -81,6 +82,36 @@ public:
     STDMETHOD(GetScaleLimits)(SCALE_LIMITS* limits) override;
     STDMETHOD(StartLiveVideo)(HWND window) override;
     STDMETHOD(StopLiveVideo)() override;
+    STDMETHOD(SaveSettings)(IStream* stream) override;
+    STDMETHOD(LoadSettings)(IStream* stream) override;
+    STDMETHOD(get_SettingsFileExtension)(BSTR* extension) override;
+    STDMETHOD(get_SettingsFileDescription)(BSTR* description) override;
+
+    // IDigitalIO, IDigitalIO2
+    STDMETHOD(get_DioCaps)(long* caps) override;
+    STDMETHOD(get_InputLineCount)(long* count) override;
+    STDMETHOD(ReadInputs)(long* value, long) override;
+    STDMETHOD(get_OutputLineCount)(long* count) override;
+    STDMETHOD(WriteOutputs)(long* value, long) override;
+    STDMETHOD(Reserved13)(void*, long) override;
+    STDMETHOD(SaveDioSettings)(IStream* stream) override;
+    STDMETHOD(LoadDioSettings)(IStream* stream) override;
+    STDMETHOD(get_DioSettingsFileExtension)(BSTR* extension) override;
+    STDMETHOD(get_DioSettingsFileDescription)(BSTR* description) override;
+    STDMETHOD(ShowDioSettings)(HWND owner) override;
+    STDMETHOD(get_SharedLineCount)(long* count) override;
+    STDMETHOD(GetLineConfig)(long* value, long) override;
+    STDMETHOD(SetLineConfig)(long* value, long) override;
+
+    // Writes the open board's model string into buffer, padded with NUL bytes
+    // to size.
+    HRESULT GetDeviceString(char* buffer, long size);
+    // The 48 board properties from the control; a failing getter leaves
+    // SETTING_UNSET in its field.
+    HRESULT ReadBoardSettings(BOARD_SETTINGS* settings);
+    // The properties back to the control in apply-step order, skipping unset
+    // fields; the control's answers are not looked at.
+    HRESULT WriteBoardSettings(const BOARD_SETTINGS* settings);
 
     // IPropertyNotifySink: the control's notifications are not used.
     STDMETHOD(OnChanged)(DISPID) override { return S_OK; }
@@ -129,6 +160,18 @@ private:
     // result and text stay, the board is closed again.
     HRESULT FailOpen(HRESULT hr);
     void FreeRecords();
+    // Whether frame values read from a file pass the checks of the frame size
+    // and scale setters.
+    bool FrameValuesFit(const FRAME_VALUES& v) const;
+    // The guards of the settings-file methods: control, pointer, open.
+    HRESULT NeedSettingsArgs(const void* pointer);
+    HRESULT SettingsFileText(BSTR* out, const wchar_t* BoardModel::*text);
+    // Reads a settings file's model header and checks it names the open
+    // board; a failure has its text set.
+    HRESULT ReadModelHeader(IStream* stream);
+    // Guards of the digital-I/O methods: control, open, pointer, and the
+    // shared-line capability when shared.
+    HRESULT NeedDio(const void* pointer, bool shared);
     // Stores a frame size after checking it against one dimension's limits
     // (minimum, maximum, increment).
     HRESULT PutFrameSize(long value, long minimum, long maximum, long increment, long FRAME_VALUES::*field);

@@ -857,3 +857,11 @@ KVQSIM_API long KvqSimLastStride() { return S().lastStride; }
 KVQSIM_API long KvqSimLastRows() { return S().lastRows; }
 KVQSIM_API const void* KvqSimLastFrame() { return S().frameData; }
 KVQSIM_API long KvqSimObjects() { return g_objects; }
+KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value)
+{
+    if (S().open) S().open->values[getterSlot] = value;
+}
+KVQSIM_API long KvqSimBoardValue(int getterSlot)
+{
+    return S().open ? S().open->values[getterSlot] : 0;
+}

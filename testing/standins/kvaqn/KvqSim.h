@@ -76,3 +76,7 @@ KVQSIM_API long KvqSimLastRows();
 KVQSIM_API const void* KvqSimLastFrame();
 // Control objects alive in the process.
 KVQSIM_API long KvqSimObjects();
+// Value a board-property getter slot of the open board answers (0 until set
+// or when no board is open); its setter stores into the same place.
+KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value);
+KVQSIM_API long KvqSimBoardValue(int getterSlot);

@@ -1,0 +1,161 @@
+// The digital input and output lines of the KVAQN boards and the settings
+// file of their line configuration word.
+#include "CKvaqnPluginImpl.h"
+#include "KvaqnResource.h"
+#include <olectl.h>
+
+namespace {
+long CountBits(long mask)
+{
+    long n = 0;
+    for (unsigned long m = static_cast<unsigned long>(mask); m; m &= m - 1) ++n;
+    return n;
+}
+
+const int32_t kDioConfigVersion = 2;
+
+// {925EA932-6CDF-11D2-AE40-0020AF155615}: the control's digital-I/O page.
+const CLSID CLSID_KvaqnDioPage = {0x925EA932, 0x6CDF, 0x11D2, {0xAE, 0x40, 0x00, 0x20, 0xAF, 0x15, 0x56, 0x15}};
+const LCID kFrameLocale = 0x800;
+}  // namespace
+
+HRESULT CKvaqnPluginImpl::NeedDio(const void* pointer, bool shared)
+{
+    HRESULT hr = NeedControlAndOpen();
+    if (FAILED(hr)) return hr;
+    if (!pointer) return Finish(m_ids.nullPointer);
+    if (shared && !(m_dioCaps & DIOCAP_SHARED_LINES)) return NotSupported();
+    return S_OK;
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_DioCaps(long* caps)
+{
+    HRESULT hr = NeedDio(caps, false);
+    if (FAILED(hr)) return hr;
+    *caps = m_dioCaps;
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_InputLineCount(long* count)
+{
+    HRESULT hr = NeedDio(count, false);
+    if (FAILED(hr)) return hr;
+    *count = CountBits(m_inputLineMask);
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_OutputLineCount(long* count)
+{
+    HRESULT hr = NeedDio(count, false);
+    if (FAILED(hr)) return hr;
+    *count = CountBits(m_outputLineMask);
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_SharedLineCount(long* count)
+{
+    HRESULT hr = NeedDio(count, true);
+    if (FAILED(hr)) return hr;
+    *count = CountBits(m_outputLineMask);
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::ReadInputs(long* value, long)
+{
+    HRESULT hr = NeedDio(value, false);
+    if (FAILED(hr)) return hr;
+    if (FAILED(m_control->ReadInputLines(value))) return ControlFailure();
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::WriteOutputs(long* value, long)
+{
+    HRESULT hr = NeedDio(value, false);
+    if (FAILED(hr)) return hr;
+    if (FAILED(m_control->WriteOutputLines(*value))) return ControlFailure();
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::GetLineConfig(long* value, long)
+{
+    HRESULT hr = NeedDio(value, true);
+    if (FAILED(hr)) return hr;
+    if (FAILED(m_control->GetDioConfig(value))) return ControlFailure();
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::SetLineConfig(long* value, long)
+{
+    HRESULT hr = NeedDio(value, true);
+    if (FAILED(hr)) return hr;
+    if (FAILED(m_control->SetDioConfig(*value))) return ControlFailure();
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::Reserved13(void*, long)
+{
+    HRESULT hr = NeedControlAndOpen();
+    return FAILED(hr) ? hr : Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::SaveDioSettings(IStream* stream)
+{
+    HRESULT hr = NeedSettingsArgs(stream);
+    if (FAILED(hr)) return hr;
+    char header[kBoardHeaderSize];
+    if (FAILED(GetDeviceString(header, kBoardHeaderSize))) return E_FAIL;
+    long config = 0;
+    if (FAILED(m_control->GetDioConfig(&config))) return ControlFailure();
+    const int32_t words[2] = {kDioConfigVersion, static_cast<int32_t>(config)};
+    if (!WriteAll(stream, header, sizeof(header)) || !WriteAll(stream, words, sizeof(words)))
+        return Finish(m_ids.streamWrite);
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::LoadDioSettings(IStream* stream)
+{
+    HRESULT hr = NeedSettingsArgs(stream);
+    if (FAILED(hr) || FAILED(hr = ReadModelHeader(stream))) return hr;
+    int32_t words[2];  // version (any), configuration word
+    if (!ReadAll(stream, words, sizeof(words))) return Finish(m_ids.streamRead);
+    if (FAILED(m_control->SetDioConfig(words[1]))) return ControlFailure();
+    return Succeeded();
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_DioSettingsFileExtension(BSTR* extension)
+{
+    HRESULT hr = NeedSettingsArgs(extension);
+    if (FAILED(hr)) return hr;
+    return HandOutText(extension, FindDioModel(m_deviceType).extension);
+}
+
+STDMETHODIMP CKvaqnPluginImpl::get_DioSettingsFileDescription(BSTR* description)
+{
+    HRESULT hr = NeedSettingsArgs(description);
+    if (FAILED(hr)) return hr;
+    return HandOutText(description, FindDioModel(m_deviceType).description);
+}
+
+STDMETHODIMP CKvaqnPluginImpl::ShowDioSettings(HWND owner)
+{
+    HRESULT hr = NeedControlAndOpen();
+    if (FAILED(hr)) return hr;
+    if (!IsWindow(owner)) {
+        Finish(m_ids.badWindow);
+        return E_INVALIDARG;
+    }
+    IUnknown* objects[] = {m_control.Get()};
+    CLSID pages[] = {CLSID_KvaqnDioPage};
+    OCPFIPARAMS params = {};
+    params.cbStructSize = sizeof(params);
+    params.hWndOwner = owner;
+    params.lpszCaption = L"";
+    params.cObjects = 1;
+    params.lplpUnk = objects;
+    params.cPages = 1;
+    params.lpPages = pages;
+    params.lcid = kFrameLocale;
+    params.dispidInitialProperty = DISPID_UNKNOWN;
+    OleCreatePropertyFrameIndirect(&params);
+    return Succeeded();
+}
