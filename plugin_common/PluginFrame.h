@@ -9,6 +9,17 @@
 #include "ComObject.h"
 #include "StatusText.h"
 
+// The IDevicePlugin methods, which every plug-in class implements itself.
+#define KV_DEVICE_PLUGIN_METHODS()                                   \
+    STDMETHOD(Initialize)(long) override;                            \
+    STDMETHOD(Uninitialize)(long) override;                          \
+    STDMETHOD(get_FamilyName)(BSTR* name) override;                  \
+    STDMETHOD(get_DeviceCount)(long* count) override;                \
+    STDMETHOD(GetDeviceName)(BSTR* name, long index) override;       \
+    STDMETHOD(OpenDevice)(BSTR name) override;                       \
+    STDMETHOD(CloseDevice)() override;                               \
+    STDMETHOD(get_DeviceCaps)(long* caps) override;
+
 class PluginFrame : public ComObjectRoot,
                     public IDevicePlugin,
                     public IPluginErrorText,

@@ -48,14 +48,7 @@ public:
     void FinalRelease();
 
     // IDevicePlugin
-    STDMETHOD(Initialize)(long) override;
-    STDMETHOD(Uninitialize)(long) override;
-    STDMETHOD(get_FamilyName)(BSTR* name) override;
-    STDMETHOD(get_DeviceCount)(long* count) override;
-    STDMETHOD(GetDeviceName)(BSTR* name, long index) override;
-    STDMETHOD(OpenDevice)(BSTR name) override;
-    STDMETHOD(CloseDevice)() override;
-    STDMETHOD(get_DeviceCaps)(long* caps) override;
+    KV_DEVICE_PLUGIN_METHODS()
 
     // IImageSource
     STDMETHOD(get_SourceCaps)(long* caps) override;
