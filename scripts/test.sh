@@ -11,4 +11,7 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$TEST_BUILD"
 echo "running the tests on the $KV_TEST_ARCH build"
-ctest --output-on-failure -j"${KV_JOBS:-$(nproc)}" --timeout 300 "$@"
+# At most four tests at a time unless KV_JOBS says otherwise: more Wine
+# processes starting at once than that only load the machine.
+jobs=${KV_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
