@@ -10,12 +10,7 @@ namespace {
 const int kCw = 240, kCh = 160;
 const int kImgH = 81, kImgW = 121;   // H = 80, W = 120
 
-struct Display {
-    const char* what;
-    int mode, zoom, xs, ys;
-    bool toRect;
-    RECT dest;
-};
+typedef RoiDisplay Display;
 
 const Display kDisplays[] = {
     {"scroll 1:1", CC_DISPLAY_SCROLL, 1, 0, 0, false, {}},
@@ -61,6 +56,14 @@ POINT Expect(const Display& d, bool centre, double x, double y)
 // The last pixel lies on no other segment.
 const std::vector<int> kShape = {12, 5, 40, 70, 41, 70, 90, 30, 110, 72, 60, 10, 66, 10};
 
+// A contour of the kind holding kShape.
+std::unique_ptr<CcRoiContour> ShapeOf(int kind)
+{
+    auto roi = MakeContour(kind);
+    EXPECT_EQ(CC_OK, SetPoints(*roi, kShape));
+    return roi;
+}
+
 } // namespace
 
 TEST(RoiContourDraw, OutlinesMatchGdiInEveryMapping)
@@ -68,8 +71,7 @@ TEST(RoiContourDraw, OutlinesMatchGdiInEveryMapping)
     TestWindow win(kCw, kCh);
     auto img = MakeImage(kImgH, kImgW);
     for (int kind : kContourKinds) {
-        auto roi = MakeContour(kind);
-        ASSERT_EQ(CC_OK, SetPoints(*roi, kShape));
+        auto roi = ShapeOf(kind);
         const bool centre = kind == CC_ROI_FREEHAND;
         for (const Display& d : kDisplays)
             for (int pen : {CC_PEN_AUTO, CC_PEN_SELECTED}) {
@@ -129,9 +131,8 @@ TEST(RoiContourDraw, DrawToWindowDrawsWhatDrawToDcDraws)
     TestWindow win(kCw, kCh);
     auto img = MakeImage(kImgH, kImgW);
     for (int kind : kContourKinds) {
-        auto roi = MakeContour(kind);
+        auto roi = ShapeOf(kind);
         SCOPED_TRACE(roi->GetNamePtr());
-        ASSERT_EQ(CC_OK, SetPoints(*roi, kShape));
         FillWindow(win.Handle(), RGB(0, 0, 0));
         roi->SetSelected(1);
         ASSERT_EQ(CC_OK, roi->DrawToWindow(win.Handle(), 3, 2, CC_DISPLAY_SCROLL, img.get(), 2, CC_PEN_AUTO));
@@ -148,9 +149,8 @@ TEST(RoiContourDraw, InvertedOutlineDrawnTwiceLeavesNothing)
     TestWindow win(kCw, kCh);
     auto img = MakeImage(kImgH, kImgW);
     for (int kind : kContourKinds) {
-        auto roi = MakeContour(kind);
+        auto roi = ShapeOf(kind);
         SCOPED_TRACE(roi->GetNamePtr());
-        ASSERT_EQ(CC_OK, SetPoints(*roi, kShape));
         MemoryDc dc(kCw, kCh);
         HBRUSH b = CreateSolidBrush(RGB(30, 60, 90));
         RECT all = {0, 0, kCw, kCh};

@@ -7,17 +7,6 @@ namespace {
 
 const int H = ContourScene::kH;
 
-RECT ScreenClient(HWND w)
-{
-    RECT rc;
-    GetClientRect(w, &rc);
-    POINT a = {0, 0}, b = {rc.right, rc.bottom};
-    ClientToScreen(w, &a);
-    ClientToScreen(w, &b);
-    RECT r = {a.x, a.y, b.x, b.y};
-    return r;
-}
-
 std::vector<int> RectOf(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 std::vector<int> Shifted(std::vector<int> xy, int dx, int dy)

@@ -15,12 +15,7 @@ namespace {
 const int kCw = 240, kCh = 160;   // client area and memory DCs
 const int kImgH = 81, kImgW = 121;  // H = 80, W = 120
 
-struct Display {
-    const char* what;
-    int mode, zoom, xs, ys;
-    bool toRect;
-    RECT dest;
-};
+typedef RoiDisplay Display;
 
 const Display kDisplays[] = {
     {"scroll 1:1", CC_DISPLAY_SCROLL, 1, 0, 0, false, {}},

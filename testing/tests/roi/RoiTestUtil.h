@@ -104,5 +104,26 @@ void FillCells(HWND wnd, int w, int h, Colour colour)
     ReleaseDC(wnd, dc);
 }
 
+// How an image is shown for drawing: display mode, zoom, scroll, and for
+// DrawInRect the destination rectangle.
+struct RoiDisplay {
+    const char* what;
+    int mode, zoom, xs, ys;
+    bool toRect;
+    RECT dest;
+};
+
+// The client rectangle of a window in screen coordinates.
+inline RECT ScreenClient(HWND w)
+{
+    RECT rc;
+    GetClientRect(w, &rc);
+    POINT a = {0, 0}, b = {rc.right, rc.bottom};
+    ClientToScreen(w, &a);
+    ClientToScreen(w, &b);
+    RECT r = {a.x, a.y, b.x, b.y};
+    return r;
+}
+
 // Folder of the ROI test data (under the test programs' folder).
 const std::string kRoiData = "roi_data\\";

@@ -37,17 +37,6 @@ void RunTrack(Scene& s, CcRoi& roi, int trackMode, const std::vector<Move>& path
 
 std::vector<int> Four(const int* p) { return std::vector<int>(p, p + 4); }
 
-RECT ScreenClient(HWND w)
-{
-    RECT rc;
-    GetClientRect(w, &rc);
-    POINT a = {0, 0}, b = {rc.right, rc.bottom};
-    ClientToScreen(w, &a);
-    ClientToScreen(w, &b);
-    RECT r = {a.x, a.y, b.x, b.y};
-    return r;
-}
-
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
