@@ -4,6 +4,7 @@
 // computed for the ellipses.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -26,8 +27,10 @@
 #include "CcGrayImageInt16.h"
 #include "CcGrayImageInt32.h"
 #include "CcRoiEllipse.h"
+#include "CcRoiFreeHand.h"
 #include "CcRoiLine.h"
 #include "CcRoiPoint.h"
+#include "CcRoiPolyFreeHand.h"
 #include "CcRoiRect.h"
 #include "ImageTestUtil.h"
 #include "TestWindow.h"
@@ -222,10 +225,12 @@ std::unique_ptr<CcRoiRect> Rect(int left, int top, int right, int bottom)
     return r;
 }
 
-// The ellipses and their row lists that Python wrote.
+// The regions and their row lists that Python wrote (contours with their
+// point lists).
 struct OracleRegion {
     int l, t, r, b;
     Rows rows;
+    std::vector<stPOINTS> points;
 };
 
 std::vector<OracleRegion> ReadOracle(const char* kind)
@@ -240,6 +245,14 @@ std::vector<OracleRegion> ReadOracle(const char* kind)
         head >> k >> reg.l >> reg.t >> reg.r >> reg.b;
         while (std::getline(in, line) && line != "end") {
             std::istringstream row(line);
+            if (line.compare(0, 7, "points ") == 0) {
+                std::string word;
+                int n = 0;
+                row >> word >> n;
+                reg.points.resize(n);
+                for (stPOINTS& pt : reg.points) row >> pt.x >> pt.y;
+                continue;
+            }
             int y = 0, n = 0;
             row >> y >> n;
             std::vector<int> xs(n);
@@ -371,26 +384,23 @@ TEST(Extract, RectangleWithAndWithoutAlignInEveryClass)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// Ellipses inside, partly outside and as large as the picture, with and
-// without align, against the row lists Python computed.
-TEST(Extract, EllipsesAgainstPythonsRowLists)
+// Cuts of every class through regions that Python described, with and
+// without align, against Python's row lists. region(e) gives the region.
+void CutOracleRegions(const std::vector<OracleRegion>& regions,
+                      const std::function<std::unique_ptr<CcRoi>(const OracleRegion&)>& region)
 {
     BoxRecorder boxes;
-    std::vector<OracleRegion> ellipses = ReadOracle("ellipse");
-    ASSERT_EQ(4u, ellipses.size());
     for (const ClassCase& c : Classes()) {
         SCOPED_TRACE(c.what);
         auto source = Load(c);
         Bytes sourcePlane = c.layer == kHsl ? Plane(static_cast<Cc24BitHSLImage*>(source.get())) : Bytes();
-        for (const OracleRegion& e : ellipses) {
-            CcRoiEllipse roi;
-            stImageEllipse rec = {e.l, e.t, e.r, e.b};
-            roi.SetData(&rec);
+        for (const OracleRegion& e : regions) {
+            std::unique_ptr<CcRoi> roi = region(e);
             for (int align : {0, 1}) {
                 SCOPED_TRACE(testing::Message()
                              << e.l << " " << e.t << " " << e.r << " " << e.b << " align " << align);
                 int w = align ? (e.r - e.l) / 4 * 4 + 4 : e.r - e.l, h = e.t - e.b;
-                std::unique_ptr<CcImage> cut(source->ExtractRoi(&roi, c.fill, align));
+                std::unique_ptr<CcImage> cut(source->ExtractRoi(roi.get(), c.fill, align));
                 if (w > kW) {
                     EXPECT_EQ(nullptr, cut.get());
                     continue;
@@ -406,6 +416,59 @@ TEST(Extract, EllipsesAgainstPythonsRowLists)
         }
     }
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Ellipses inside, partly outside and as large as the picture.
+TEST(Extract, EllipsesAgainstPythonsRowLists)
+{
+    std::vector<OracleRegion> ellipses = ReadOracle("ellipse");
+    ASSERT_EQ(4u, ellipses.size());
+    CutOracleRegions(ellipses, [](const OracleRegion& e) {
+        std::unique_ptr<CcRoi> roi(new CcRoiEllipse);
+        stImageEllipse rec = {e.l, e.t, e.r, e.b};
+        roi->SetData(&rec);
+        return roi;
+    });
+}
+
+// A contour of the given kind with Python's point list.
+template <class Kind>
+std::unique_ptr<CcRoi> ContourOf(const OracleRegion& e)
+{
+    std::unique_ptr<CcRoi> roi(new Kind);
+    stImageFreeHand rec = {0, 0, 0, static_cast<int>(e.points.size()), const_cast<stPOINTS*>(e.points.data()),
+                           nullptr};
+    EXPECT_EQ(CC_OK, roi->SetData(&rec));
+    return roi;
+}
+
+// Closed contours, both kinds: the contour's pixels and its inside are cut,
+// the fill stays outside it (between the arms of the U, beyond the slanted
+// sides, on the single-pixel rows at the tips).
+TEST(Extract, ClosedContoursAgainstPythonsRowLists)
+{
+    std::vector<OracleRegion> contours = ReadOracle("contour");
+    ASSERT_EQ(2u, contours.size());
+    for (const OracleRegion& e : contours) {
+        std::unique_ptr<CcRoi> roi = ContourOf<CcRoiPolyFreeHand>(e);
+        const int* box = roi->PrepareSpans();
+        ASSERT_NE(nullptr, box);
+        EXPECT_EQ((std::vector<int>{e.l, e.t, e.r, e.b}), std::vector<int>(box, box + 4));
+    }
+    // Between the U's arms is outside, its arms inside.
+    const OracleRegion& u = contours[0];
+    ASSERT_TRUE(u.rows.count(20));
+    const std::vector<int>& row = u.rows.at(20);
+    EXPECT_TRUE(std::find(row.begin(), row.end(), 16) == row.end());
+    EXPECT_TRUE(std::find(row.begin(), row.end(), 5) != row.end());
+    {
+        SCOPED_TRACE("polygon");
+        CutOracleRegions(contours, ContourOf<CcRoiPolyFreeHand>);
+    }
+    {
+        SCOPED_TRACE("free-hand outline");
+        CutOracleRegions(contours, ContourOf<CcRoiFreeHand>);
+    }
 }
 
 // The box against the picture's 40 x 30 pixels: the unaligned width is the
