@@ -161,19 +161,24 @@ int* CcRoiContour::GetRect()
         }
         std::memcpy(m_rectResult, box, sizeof(box));
     } else if (HasPoints()) {
-        const stPOINTS* p = m_rec.points;
-        int box[4] = {p[0].x, p[0].y, p[0].x, p[0].y};
-        for (int i = 1; i < m_rec.count; ++i) {
-            if (p[i].x < box[0]) box[0] = p[i].x;
-            if (p[i].y > box[1]) box[1] = p[i].y;
-            if (p[i].x > box[2]) box[2] = p[i].x;
-            if (p[i].y < box[3]) box[3] = p[i].y;
-        }
-        std::memcpy(m_rectResult, box, sizeof(box));
+        PointBox(m_rectResult);
     } else {
         std::memset(m_rectResult, 0, sizeof(m_rectResult));
     }
     return m_rectResult;
+}
+
+void CcRoiContour::PointBox(int box[4]) const
+{
+    const stPOINTS* p = m_rec.points;
+    box[0] = box[2] = p[0].x;
+    box[1] = box[3] = p[0].y;
+    for (int i = 1; i < m_rec.count; ++i) {
+        if (p[i].x < box[0]) box[0] = p[i].x;
+        if (p[i].y > box[1]) box[1] = p[i].y;
+        if (p[i].x > box[2]) box[2] = p[i].x;
+        if (p[i].y < box[3]) box[3] = p[i].y;
+    }
 }
 
 int CcRoiContour::DumpPoints(const char* path)
@@ -229,6 +234,14 @@ void CcRoiContour::DrawSegment(int i) const
     LineTo(m_trackDc, s[i].windowEnd.x, s[i].windowEnd.y);
 }
 
+void CcRoiContour::DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image)
+{
+    if (m_trackMode == CC_TRACK_NEW)
+        DrawSegment(m_vertex);
+    else
+        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
+}
+
 void CcRoiContour::LimitBox()
 {
     CcMessageBox(GetFocus(), "You have exceded 100000 points in FreeHand ROI", "Error...", MB_OK);
@@ -263,10 +276,7 @@ int CcRoiContour::BeginTrack(HWND window, int xScroll, int yScroll, int mode, Cc
     RECT clip = ClientClip(window);
     if (trackMode != CC_TRACK_NEW) NarrowClip(&clip, window, xScroll, yScroll, mode, image, mx, my);
     ClipCursor(&clip);
-    if (trackMode == CC_TRACK_NEW)
-        DrawSegment(0);
-    else
-        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
+    DrawBand(window, xScroll, yScroll, mode, image);
     return CC_OK;
 }
 
@@ -275,10 +285,7 @@ int CcRoiContour::Track(HWND window, int xScroll, int yScroll, int mode, CcImage
 {
     if (m_trackMode < 0) return CC_ERROR;
     const bool building = m_trackMode == CC_TRACK_NEW;
-    if (building)
-        DrawSegment(m_vertex);
-    else
-        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
+    DrawBand(window, xScroll, yScroll, mode, image);
     const POINT p = ToImage(window, xScroll, yScroll, mode, image, mx, my);
     Segment* s = Kind().segments;
     if (building) {
@@ -289,11 +296,8 @@ int CcRoiContour::Track(HWND window, int xScroll, int yScroll, int mode, CcImage
         MovePoints(static_cast<int64_t>(p.x) - m_last.x, static_cast<int64_t>(p.y) - m_last.y);
     }
     m_last = p;
-    if (!building) {
-        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
-        return CC_OK;
-    }
-    DrawSegment(m_vertex);
+    DrawBand(window, xScroll, yScroll, mode, image);
+    if (!building) return CC_OK;
     if (m_traits.everyMove || addPoint == 1) {
         if (m_vertex >= kMaxSegments - 1) {
             LimitBox();
@@ -311,10 +315,7 @@ int CcRoiContour::EndTrack(HWND window, int xScroll, int yScroll, int mode, CcIm
 {
     if (m_trackMode < 0) return CC_ERROR;
     const bool building = m_trackMode == CC_TRACK_NEW;
-    if (building)
-        DrawSegment(m_vertex);
-    else
-        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
+    DrawBand(window, xScroll, yScroll, mode, image);
     FinishTrack();
     const POINT p = ToImage(window, xScroll, yScroll, mode, image, mx, my);
     if (!building) {

@@ -81,6 +81,8 @@ private:
     Segment* Segments();
 
     bool HasPoints() const { return m_rec.points && m_rec.count > 0; }
+    // The bounding box {min x, max y, max x, min y} of the points.
+    void PointBox(int box[4]) const;
     POINT ToImage(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my) const;
     // Every point moved by (dx, dy).
     void MovePoints(int64_t dx, int64_t dy);
@@ -89,6 +91,9 @@ private:
     void NarrowClip(RECT* clip, HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my);
     // Segment i drawn on the track's device context.
     void DrawSegment(int i) const;
+    // The rubber band of the running track: the segment being drawn, or the
+    // inverted contour of a move.
+    void DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image);
     // The points of segments 0 to m_vertex, in a new list that replaces the
     // old one only when it could be had.
     int BuildFromSegments();

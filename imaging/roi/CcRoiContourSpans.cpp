@@ -20,15 +20,8 @@ int CcRoiContour::CompareY(const void* a, const void* b)
 int* CcRoiContour::PrepareSpans()
 {
     if (!HasPoints()) return nullptr;
-    const stPOINTS* p = m_rec.points;
-    int box[4] = {p[0].x, p[0].y, p[0].x, p[0].y};
-    for (int i = 1; i < m_rec.count; ++i) {
-        if (p[i].x < box[0]) box[0] = p[i].x;
-        if (p[i].y > box[1]) box[1] = p[i].y;
-        if (p[i].x > box[2]) box[2] = p[i].x;
-        if (p[i].y < box[3]) box[3] = p[i].y;
-    }
-    for (int i = 0; i < 4; ++i) m_bounds[i] = box[i];
+    PointBox(m_bounds);
+    const int* box = m_bounds;
     if (!ReserveSpans(static_cast<int64_t>(box[2]) - box[0], static_cast<int64_t>(box[1]) - box[3])) return nullptr;
 
     // The kind's scratch blocks grow to the point count: both new blocks are
