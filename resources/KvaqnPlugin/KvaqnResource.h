@@ -1,8 +1,9 @@
-// Resource ids of the KVAQN plug-in: registry script, status texts.
+// Resource ids of the KVAQN plug-in: registry scripts, status texts.
 #pragma once
 
 #define IDS_PROJNAME                100
 #define IDR_KVAQNPLUGINIMPL         101
+#define IDR_KVAQNPLUGINPROXY        102
 
 #define MSG_SUCCEEDED               400
 #define MSG_NOT_SUPPORTED           401
