@@ -3,6 +3,7 @@
 // picture its frames are made of and what live video was handed.
 #pragma once
 #include <windows.h>
+#include <oleauto.h>
 
 #ifdef KVQSIM_BUILDING
 #define KVQSIM_API extern "C" __declspec(dllexport)
@@ -91,3 +92,8 @@ KVQSIM_API long KvqSimObjects();
 // or when no board is open); its setter stores into the same place.
 KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value);
 KVQSIM_API long KvqSimBoardValue(int getterSlot);
+// The next property gets of dispid answer a copy of answer instead of the
+// stored VT_I4 value (null: the stored value again); kept until reset.
+KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer);
+// Value last put into property dispid of the open board (0 when none).
+KVQSIM_API long KvqSimPropertyValue(long dispid);
