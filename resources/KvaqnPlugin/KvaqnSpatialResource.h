@@ -1,7 +1,5 @@
-// Resource ids of the KVAQN Spatial page: its dialog and controls.
+// Controls of the KVAQN Spatial page (dialog IDD_KVAQN_SPATIAL).
 #pragma once
-
-#define IDD_KVAQN_SPATIAL           201
 
 // Active Video Area
 #define IDC_ACTIVE_VIDEO_GROUP      608
