@@ -9,22 +9,22 @@ CPageNotifySink* CPageNotifySink::Create(IPageNotifyTarget* owner)
     return sink;
 }
 
-STDMETHODIMP CPageNotifySink::OnChanged(DISPID dispid)
+HRESULT CPageNotifySink::Forward(HRESULT (STDMETHODCALLTYPE IPageNotifyTarget::*call)(DISPID), DISPID dispid)
 {
     if (!m_owner) return S_OK;
     try {
-        return m_owner->OnChanged(dispid);
+        return (m_owner->*call)(dispid);
     } catch (...) {
         return S_OK;
     }
 }
 
+STDMETHODIMP CPageNotifySink::OnChanged(DISPID dispid)
+{
+    return Forward(&IPageNotifyTarget::OnChanged, dispid);
+}
+
 STDMETHODIMP CPageNotifySink::OnRequestEdit(DISPID dispid)
 {
-    if (!m_owner) return S_OK;
-    try {
-        return m_owner->OnRequestEdit(dispid);
-    } catch (...) {
-        return S_OK;
-    }
+    return Forward(&IPageNotifyTarget::OnRequestEdit, dispid);
 }

@@ -26,5 +26,7 @@ public:
     STDMETHOD(OnRequestEdit)(DISPID dispid) override;
 
 private:
+    HRESULT Forward(HRESULT (STDMETHODCALLTYPE IPageNotifyTarget::*call)(DISPID), DISPID dispid);
+
     IPageNotifyTarget* m_owner = nullptr;
 };
