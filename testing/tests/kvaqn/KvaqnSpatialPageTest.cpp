@@ -19,6 +19,7 @@
 #include "KvqSim.h"
 #include "ActivePage.h"
 #include "ModalDriver.h"
+#include "PluginHost.h"
 #include "RecordingPageSite.h"
 #include "SourcePlugin.h"
 #include "WinHelpCatcher.h"
@@ -541,6 +542,30 @@ TEST_F(SpatialPageTest, HelpComesFromTheSystemHelpFolder)
                            reinterpret_cast<LPARAM>(&style)),
               0);
     EXPECT_TRUE(style.styleNew & WS_EX_CONTROLPARENT);
+}
+
+TEST_F(SpatialPageTest, PageInfoAndDialogSize)
+{
+    Standin control(42);
+    SpatialPage page(control.Unknown());
+    ASSERT_EQ(page.activated, S_OK);
+    PROPPAGEINFO info = {};
+    ASSERT_EQ(page.page->GetPageInfo(&info), S_OK);
+    auto take = [](LPOLESTR s) {
+        std::string out = s ? host::Narrow(s) : std::string("<null>");
+        CoTaskMemFree(s);
+        return out;
+    };
+    EXPECT_EQ(take(info.pszTitle), "Spatial");
+    EXPECT_EQ(take(info.pszHelpFile), "KVAQNFG.hlp");
+    EXPECT_EQ(take(info.pszDocString), "Your Help String");
+    EXPECT_EQ(info.dwHelpContext, 4u);
+    // 351 by 272 dialog units, as the dialog manager maps them.
+    RECT units = {0, 0, 351, 272};
+    MapDialogRect(page.dlg, &units);
+    EXPECT_EQ(info.size.cx, units.right);
+    EXPECT_EQ(info.size.cy, units.bottom);
+    EXPECT_EQ(GetWindowLongA(page.dlg, GWL_STYLE) & (WS_CHILD | WS_CAPTION), WS_CHILD);
 }
 
 }  // namespace
