@@ -1,6 +1,6 @@
-// What the Spatial and Input pages of the KVAQN plug-in add to the shared
-// page part: the sink through which the control tells them its property
-// changes, and help from the Help folder of the system directory.
+// What the Spatial and Input pages of the KVAQN plug-in add to CKvaqnPage:
+// the sink through which the control tells them its property changes, and
+// help from the Help folder of the system directory.
 //  - The page holds its CPageNotifySink from construction to destruction.
 //    AdviseSink connects it to an object's property-notify connection point
 //    (once: a second call for the same object does nothing); the connection
