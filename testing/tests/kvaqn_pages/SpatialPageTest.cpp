@@ -3,39 +3,13 @@
 // proxy: the active video area per device type (what is enabled, emptied and
 // written back), the frame values against the proxy's bounds, the reload on
 // the control's notifications, the sink's connection, help and unloading.
-#include <gtest/gtest.h>
-#include <windows.h>
-#include <olectl.h>
+#include "KvaqnPageFixture.h"
 #include <algorithm>
-#include <memory>
-#include <string>
-#include <vector>
-#include "Bstr.h"
-#include "CallLog.h"
-#include "ComEnvironment.h"
-#include "ComPtr.h"
-#include "KvaqnControl.h"
-#include "KvaqnPlugin.h"
-#include "KvqSim.h"
-#include "ActivePage.h"
-#include "ModalDriver.h"
-#include "PluginHost.h"
-#include "RecordingPageSite.h"
-#include "SourcePlugin.h"
-#include "WinHelpCatcher.h"
+
+using namespace kvaqn_pages;
 
 namespace {
 
-// {7959FE16-4DB8-4151-90E7-1806BC89D27D}
-const CLSID kSpatialPageClsid = {0x7959FE16, 0x4DB8, 0x4151, {0x90, 0xE7, 0x18, 0x06, 0xBC, 0x89, 0xD2, 0x7D}};
-// {6F766E88-41A9-4D02-B0A5-D06DCB8CB74B}
-const CLSID kProxyClsid = {0x6F766E88, 0x41A9, 0x4D02, {0xB0, 0xA5, 0xD0, 0x6D, 0xCB, 0x8C, 0xB7, 0x4B}};
-// {C8006659-94E2-488D-B6F6-699C2846E73B}
-const IID kSpatialPropsIid = {0xC8006659, 0x94E2, 0x488D, {0xB6, 0xF6, 0x69, 0x9C, 0x28, 0x46, 0xE7, 0x3B}};
-// {A92DE365-EFE4-11D1-BF0C-0020AF152C2E}
-const CLSID kControlClsid = {0xA92DE365, 0xEFE4, 0x11D1, {0xBF, 0x0C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}};
-
-const DWORD kDirty = PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE;
 const char kQuestion[] = "\nWould you like to see additional help?";
 
 // Dialog 201: the active video edits and their labels.
@@ -74,13 +48,6 @@ const int kWriteGuardSlot = 175;
 const long kWriteGuard = 7;
 const int kScanModeSlot = 206;
 
-using Lines = std::vector<std::string>;
-
-Lines TakeLog()
-{
-    return host::TakeCallLog(KvqSimLog, KvqSimClearLog);
-}
-
 // The writes of a log, and the reads of the write guard among them.
 Lines Writes(const Lines& log)
 {
@@ -90,50 +57,22 @@ Lines Writes(const Lines& log)
     return out;
 }
 
-std::string SystemText(HRESULT hr)
+ComPtr<IKVSpatialPageProps> SpatialProxy()
 {
-    char* buffer = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(hr), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                             reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    std::string text = n && buffer ? std::string(buffer, n) : std::string();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
+    return Proxy<IKVSpatialPageProps>(kSpatialPropsIid);
 }
 
-// The stand-in control made in this apartment, with a board of the given
-// type open and the active video area above on it.
-struct Standin {
-    ComPtr<IKvaqnControlDisp> control;
-    explicit Standin(long deviceType, short scanMode = 0)
+// The stand-in control with a board of deviceType open and the active video
+// area above on it.
+struct Standin : StandinControl {
+    explicit Standin(long deviceType, short scanMode = 0) : StandinControl(deviceType)
     {
-        KvqBoardProfile p;
-        KvqSimDefaultProfile(deviceType, &p);
-        KvqSimAddBoard("KV-SPATIAL", &p);
-        EXPECT_EQ(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKvaqnControlDisp,
-                                   control.PutVoid()),
-                  S_OK);
-        if (!control) return;
-        EXPECT_EQ(control->Open(Bstr(L"KV-SPATIAL").Get()), S_OK);
         for (const AreaValue& a : kArea) KvqSimSetBoardValue(a.slot, a.value);
         KvqSimSetBoardValue(kWriteGuardSlot, kWriteGuard);
         KvqSimSetBoardValue(kScanModeSlot, scanMode);
-        TakeLog();
+        KvqSimClearLog();
     }
-    ~Standin()
-    {
-        if (control) control->Close();
-    }
-    IUnknown* Unknown() const { return control.Get(); }
 };
-
-ComPtr<IKVSpatialPageProps> Proxy()
-{
-    ComPtr<IKVSpatialPageProps> p;
-    EXPECT_EQ(CoCreateInstance(kProxyClsid, nullptr, CLSCTX_INPROC_SERVER, kSpatialPropsIid, p.PutVoid()), S_OK);
-    return p;
-}
 
 const long kAllProps = PROP_FRAME_LEFT | PROP_FRAME_TOP | PROP_FRAME_WIDTH | PROP_FRAME_HEIGHT | PROP_FRAME_TYPE |
                        PROP_FRAME_HSCALE | PROP_FRAME_VSCALE;
@@ -157,7 +96,7 @@ const Frame kFrame = {8, 4, 320, 240, 50, 100, 64};
 
 void PutProxy(const KV_FRAME_BOUNDS& bounds, const Frame& f = kFrame)
 {
-    ComPtr<IKVSpatialPageProps> p = Proxy();
+    ComPtr<IKVSpatialPageProps> p = SpatialProxy();
     ASSERT_TRUE(p);
     KV_FRAME_BOUNDS b = bounds;
     p->put_FrameBounds(&b);
@@ -173,7 +112,7 @@ void PutProxy(const KV_FRAME_BOUNDS& bounds, const Frame& f = kFrame)
 Frame GetProxy()
 {
     Frame f = {-1, -1, -1, -1, -1, -1, -1};
-    ComPtr<IKVSpatialPageProps> p = Proxy();
+    ComPtr<IKVSpatialPageProps> p = SpatialProxy();
     if (!p) return f;
     p->get_FrameLeft(&f.left);
     p->get_FrameTop(&f.top);
@@ -186,8 +125,8 @@ Frame GetProxy()
 }
 
 // The page made by CLSID with the control as its object, activated.
-struct SpatialPage : host::ActivePage {
-    explicit SpatialPage(IUnknown* object) : host::ActivePage(kSpatialPageClsid, {object}) {}
+struct SpatialPage : ActivePage {
+    explicit SpatialPage(IUnknown* object) : ActivePage(kSpatialPageClsid, {object}) {}
     std::vector<long> ItemData() const
     {
         std::vector<long> out;
@@ -199,22 +138,20 @@ struct SpatialPage : host::ActivePage {
     bool Dirty() const { return page->IsPageDirty() == S_OK; }
 };
 
-class SpatialPageTest : public ::testing::Test {
+// Each test starts with the proxy's bounds and frame above and ends with no
+// sink left connected to the control.
+class SpatialPageTest : public KvaqnPageTest {
 protected:
     void SetUp() override
     {
-        watchdog = std::make_unique<host::Watchdog>(60000, "a Spatial page test");
-        KvqSimReset();
+        KvaqnPageTest::SetUp();
         PutProxy(Bounds());
     }
     void TearDown() override
     {
         EXPECT_EQ(KvqSimAdviseCount(), 0) << "sink left connected";
-        EXPECT_EQ(KvqSimObjects(), 0) << "control object leaked";
-        KvqSimReset();
-        watchdog.reset();
+        KvaqnPageTest::TearDown();
     }
-    std::unique_ptr<host::Watchdog> watchdog;
 };
 
 // What each device type shows of the area and writes back on Apply.
@@ -386,7 +323,7 @@ TEST_F(SpatialPageTest, NotificationsReloadBothGroups)
     Standin control(42);
     SpatialPage page(control.Unknown());
     ASSERT_EQ(page.activated, S_OK);
-    ComPtr<IKVSpatialPageProps> proxy = Proxy();
+    ComPtr<IKVSpatialPageProps> proxy = SpatialProxy();
     long value = 900;
     for (long dispid : {203L, 209L, 1105L}) {
         SCOPED_TRACE(dispid);
@@ -435,7 +372,7 @@ TEST_F(SpatialPageTest, ControlFailures)
         EXPECT_EQ(page.page->Apply(), S_OK);
         EXPECT_EQ(Writes(TakeLog()), Lines{"SetTotalPixelsPerLine 800"});
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, SystemText(E_FAIL) + kQuestion);
+        EXPECT_EQ(boxes.Boxes()[0].text, SystemMessage(E_FAIL) + kQuestion);
         EXPECT_EQ(boxes.Boxes()[0].caption, "KvaqnStandin");
         EXPECT_EQ(GetProxy(), kFrame);
         EXPECT_FALSE(page.Dirty());
