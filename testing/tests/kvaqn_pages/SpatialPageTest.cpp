@@ -488,14 +488,9 @@ TEST_F(SpatialPageTest, PageInfoAndDialogSize)
     ASSERT_EQ(page.activated, S_OK);
     PROPPAGEINFO info = {};
     ASSERT_EQ(page.page->GetPageInfo(&info), S_OK);
-    auto take = [](LPOLESTR s) {
-        std::string out = s ? host::Narrow(s) : std::string("<null>");
-        CoTaskMemFree(s);
-        return out;
-    };
-    EXPECT_EQ(take(info.pszTitle), "Spatial");
-    EXPECT_EQ(take(info.pszHelpFile), "KVAQNFG.hlp");
-    EXPECT_EQ(take(info.pszDocString), "Your Help String");
+    EXPECT_EQ(TakeTaskText(info.pszTitle), "Spatial");
+    EXPECT_EQ(TakeTaskText(info.pszHelpFile), "KVAQNFG.hlp");
+    EXPECT_EQ(TakeTaskText(info.pszDocString), "Your Help String");
     EXPECT_EQ(info.dwHelpContext, 4u);
     // 351 by 272 dialog units, as the dialog manager maps them.
     RECT units = {0, 0, 351, 272};
