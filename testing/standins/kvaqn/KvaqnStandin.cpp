@@ -24,6 +24,8 @@ const char kClsidKey[] = "CLSID\\{A92DE365-EFE4-11D1-BF0C-0020AF152C2E}";
 HINSTANCE g_instance = nullptr;
 LONG g_locks = 0;
 LONG g_objects = 0;
+// Sinks connected to the property-notify points of all objects.
+LONG g_advises = 0;
 
 struct Failure {
     int slot;
@@ -47,6 +49,8 @@ struct Board {
     long outputs;
     long dioConfig;
     std::map<int, long> values;
+    // Capabilities set by the tests, over those of the profile.
+    std::map<long, std::vector<long>> capabilities;
     std::map<long, long> properties;  // by dispid
 };
 
@@ -173,6 +177,7 @@ public:
     ~CNotifyPoint()
     {
         for (auto& s : m_sinks) s.second->Release();
+        InterlockedExchangeAdd(&g_advises, -static_cast<LONG>(m_sinks.size()));
     }
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
@@ -208,6 +213,7 @@ public:
             return CONNECT_E_CANNOTCONNECT;
         *cookie = ++m_nextCookie;
         m_sinks[*cookie] = p;
+        InterlockedIncrement(&g_advises);
         return S_OK;
     }
     STDMETHODIMP Unadvise(DWORD cookie) override
@@ -216,13 +222,23 @@ public:
         if (it == m_sinks.end()) return CONNECT_E_NOCONNECTION;
         it->second->Release();
         m_sinks.erase(it);
+        InterlockedDecrement(&g_advises);
         return S_OK;
     }
     STDMETHODIMP EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
 
+    // Tells every sink; a sink may disconnect while it is told.
     void Changed(DISPID id)
     {
-        for (auto& s : m_sinks) s.second->OnChanged(id);
+        std::vector<IPropertyNotifySink*> sinks;
+        for (auto& s : m_sinks) {
+            s.second->AddRef();
+            sinks.push_back(s.second);
+        }
+        for (IPropertyNotifySink* s : sinks) {
+            s->OnChanged(id);
+            s->Release();
+        }
     }
 
 private:
@@ -233,8 +249,34 @@ private:
 
 class CKvaqnStandin : public IKvaqnControlDisp, public IConnectionPointContainer, public ISupportErrorInfo {
 public:
-    CKvaqnStandin() : m_point(this) { InterlockedIncrement(&g_objects); InterlockedIncrement(&g_locks); }
-    virtual ~CKvaqnStandin() { InterlockedDecrement(&g_objects); InterlockedDecrement(&g_locks); }
+    CKvaqnStandin() : m_point(this)
+    {
+        InterlockedIncrement(&g_objects);
+        InterlockedIncrement(&g_locks);
+        Live().push_back(this);
+    }
+    virtual ~CKvaqnStandin()
+    {
+        std::vector<CKvaqnStandin*>& live = Live();
+        for (size_t i = 0; i < live.size(); ++i)
+            if (live[i] == this) live.erase(live.begin() + static_cast<long>(i--));
+        InterlockedDecrement(&g_objects);
+        InterlockedDecrement(&g_locks);
+    }
+
+    // The objects alive in the process, oldest first.
+    static std::vector<CKvaqnStandin*>& Live()
+    {
+        static std::vector<CKvaqnStandin*> live;
+        return live;
+    }
+    // A property change reported to the object's sinks.
+    void NotifyChanged(DISPID id)
+    {
+        AddRef();
+        m_point.Changed(id);
+        Release();
+    }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -455,11 +497,18 @@ public:
         if (FAILED(hr)) return hr;
         if (!buffer) return E_POINTER;
         const KvqBoardProfile& p = S().open->profile;
+        auto set = S().open->capabilities.find(id);
+        if (set != S().open->capabilities.end()) {
+            if (size != static_cast<long>(set->second.size() * sizeof(long))) return Fail("Wrong capability buffer size.");
+            memcpy(buffer, set->second.data(), static_cast<size_t>(size));
+            return S_OK;
+        }
         const long* four = nullptr;
         long one = 0;
         switch (id) {
         case 1: one = p.inputs; break;
         case 32: one = p.frameTypes; break;
+        case 304: one = 1; break;
         case 336: one = p.variableSize; break;
         case 337: four = p.top; break;
         case 338: four = p.left; break;
@@ -1125,6 +1174,17 @@ KVQSIM_API long KvqSimBoardValue(int getterSlot)
 {
     return S().open ? S().open->values[getterSlot] : 0;
 }
+KVQSIM_API void KvqSimSetCapability(long id, const long* values, int count)
+{
+    if (!S().open || !values || count < 1) return;
+    S().open->capabilities[id].assign(values, values + count);
+}
+KVQSIM_API void KvqSimNotifyChanged(long dispid)
+{
+    std::vector<CKvaqnStandin*> live = CKvaqnStandin::Live();
+    for (CKvaqnStandin* o : live) o->NotifyChanged(dispid);
+}
+KVQSIM_API long KvqSimAdviseCount() { return g_advises; }
 KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer)
 {
     auto it = S().answers.find(dispid);

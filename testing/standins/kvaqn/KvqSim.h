@@ -92,6 +92,16 @@ KVQSIM_API long KvqSimObjects();
 // or when no board is open); its setter stores into the same place.
 KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value);
 KVQSIM_API long KvqSimBoardValue(int getterSlot);
+// What capability id of the open board answers from now on: count longs,
+// asked with a buffer of exactly that size (the other sizes fail). Without
+// it a board answers its profile; capability 304 (settable active video
+// area) answers 1.
+KVQSIM_API void KvqSimSetCapability(long id, const long* values, int count);
+// Every control object alive tells its property-notify sinks that property
+// dispid changed.
+KVQSIM_API void KvqSimNotifyChanged(long dispid);
+// Sinks connected to the property-notify points of all control objects.
+KVQSIM_API long KvqSimAdviseCount();
 // The next property gets of dispid answer a copy of answer instead of the
 // stored VT_I4 value (null: the stored value again); kept until reset.
 KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer);

@@ -103,6 +103,14 @@ inline std::string SystemMessage(HRESULT hr)
     return text;
 }
 
+// A text of PROPPAGEINFO as narrow text ("<null>" for none); frees it.
+inline std::string TakeTaskText(LPOLESTR s)
+{
+    std::string out = s ? host::Narrow(s) : std::string("<null>");
+    CoTaskMemFree(s);
+    return out;
+}
+
 // Every test starts from a stand-in with no boards and ends with no control
 // object left and the heaps intact.
 class KvaqnPageTest : public ::testing::Test {
