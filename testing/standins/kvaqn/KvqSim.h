@@ -80,3 +80,18 @@ KVQSIM_API long KvqSimObjects();
 // or when no board is open); its setter stores into the same place.
 KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value);
 KVQSIM_API long KvqSimBoardValue(int getterSlot);
+
+// Input settings. Every board answers the capabilities of the input page
+// (lookup tables 8 and 9, filter 256 and 257, A/D 272, 275 and 277, video
+// types 289, pixel clock 352, 354 and 519) with defaults and has four
+// identity lookup tables of 256 entries. KvqSimSetCapability replaces the
+// open board's answer to id by count longs (count 0: the query fails).
+KVQSIM_API void KvqSimSetCapability(long id, const long* values, long count);
+// The open board's lookup table index (count -1 removes it), and a copy of it
+// into buffer (at most size entries); answers the table's length, -1 when
+// there is no such table.
+KVQSIM_API void KvqSimSetInputLut(long index, const long* values, long count);
+KVQSIM_API long KvqSimInputLut(long index, long* buffer, long size);
+// Every later ReadInputLut first resizes the caller's array to elements
+// entries (0: leaves it as given).
+KVQSIM_API void KvqSimResizeLutArrays(long elements);
