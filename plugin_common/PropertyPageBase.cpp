@@ -416,11 +416,11 @@ HRESULT PropertyPageBase::ReportComError(HRESULT hr, const ErrorBoxStyle& style,
         caption = AnsiText(source.Get(), static_cast<int>(source.Length()));
     }
     int answer = MessageBoxA(m_hwnd, text.c_str(), info ? caption.c_str() : nullptr, MB_YESNO | style.icon);
-    if (answer == IDYES && info) {
+    if (answer == IDYES && (info || style.helpWithoutInfo)) {
         Bstr file;
         DWORD context = 0;
-        if (FAILED(info->GetHelpFile(file.Put()))) file.Reset();
-        if (FAILED(info->GetHelpContext(&context))) context = 0;
+        if (info && FAILED(info->GetHelpFile(file.Put()))) file.Reset();
+        if (info && FAILED(info->GetHelpContext(&context))) context = 0;
         CallWinHelp(AnsiText(file.Get(), static_cast<int>(file.Length())), HELP_CONTEXT, context);
     }
     return hr;

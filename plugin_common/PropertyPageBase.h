@@ -37,6 +37,9 @@ struct PageOptions {
 struct ErrorBoxStyle {
     const char* question;  // appended to the error text
     UINT icon;             // MB_ICON... flag
+    // Yes without error information still calls WinHelp (no file, context 0);
+    // otherwise Yes then opens nothing.
+    bool helpWithoutInfo = false;
 };
 
 // The interface map of a page class: the page and its property-change sink.
@@ -120,7 +123,8 @@ protected:
 
     // Error box for a failed call (hr) with the error information the callee
     // left: text, the style's question, the error's source as caption, Yes and
-    // No; Yes opens the error's help. With askHelp false nothing is shown.
+    // No; Yes opens the error's help (see ErrorBoxStyle::helpWithoutInfo when
+    // there is none). With askHelp false nothing is shown.
     HRESULT ReportComError(HRESULT hr, const ErrorBoxStyle& style, bool askHelp = true);
 
     // Control helpers.

@@ -107,6 +107,15 @@ LRESULT CALLBACK MessageBoxCatcher::CbtProc(int code, WPARAM wp, LPARAM lp)
 }
 
 namespace {
+BOOL CALLBACK FindIcon(HWND child, LPARAM lp)
+{
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof(cls));
+    if (lstrcmpiA(cls, "Static") != 0 || (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TRUE;
+    *reinterpret_cast<HICON*>(lp) = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    return FALSE;
+}
+
 BOOL CALLBACK CollectStatic(HWND child, LPARAM lp)
 {
     char cls[32] = {};
@@ -134,6 +143,8 @@ void CALLBACK MessageBoxCatcher::OnTimer(HWND, UINT, UINT_PTR, DWORD)
         Box box;
         box.caption = ModalDriver::WindowTextOf(wnd);
         EnumChildWindows(wnd, CollectStatic, reinterpret_cast<LPARAM>(&box.text));
+        EnumChildWindows(wnd, FindIcon, reinterpret_cast<LPARAM>(&box.icon));
+        box.owner = GetWindow(wnd, GW_OWNER);
         c->m_boxes.push_back(box);
         HWND button = GetDlgItem(wnd, c->m_button);
         PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(c->m_button, BN_CLICKED), reinterpret_cast<LPARAM>(button));

@@ -49,6 +49,8 @@ public:
     struct Box {
         std::string caption;
         std::string text;
+        HWND owner = nullptr;   // the window that owns the box
+        HICON icon = nullptr;   // the icon shown (LoadIcon(nullptr, IDI_...)), null for none
     };
     const std::vector<Box>& Boxes() const { return m_boxes; }
     void Clear() { m_boxes.clear(); }

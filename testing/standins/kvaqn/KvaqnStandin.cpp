@@ -299,6 +299,21 @@ public:
         FreeRegion();
         return S_OK;
     }
+    // The open board's name; empty with no board open.
+    STDMETHODIMP GetCurrentDeviceName(BSTR* name) override
+    {
+        Log("GetCurrentDeviceName");
+        HRESULT hr = Enter(18, false);
+        if (FAILED(hr)) return hr;
+        if (!name) return E_POINTER;
+        std::string open;
+        for (const auto& b : S().boards)
+            if (&b.second == S().open) open = b.first;
+        *name = SysAllocStringLen(nullptr, static_cast<UINT>(open.size()));
+        if (!*name) return E_OUTOFMEMORY;
+        for (size_t i = 0; i < open.size(); ++i) (*name)[i] = static_cast<unsigned char>(open[i]);
+        return S_OK;
+    }
     STDMETHODIMP GetTimeout(long* ms) override { return Get(20, "GetTimeout", ms, [](Board& b) { return b.timeout; }); }
     STDMETHODIMP SetTimeout(long ms) override
     {

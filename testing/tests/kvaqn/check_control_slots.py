@@ -6,7 +6,7 @@ import re
 import sys
 
 EXPECTED = {
-    14: "Open", 15: "Close", 20: "GetTimeout", 21: "SetTimeout", 22: "GetDeviceType", 23: "GetErrorText",
+    14: "Open", 15: "Close", 18: "GetCurrentDeviceName", 20: "GetTimeout", 21: "SetTimeout", 22: "GetDeviceType", 23: "GetErrorText",
     24: "SetFrameFormat", 25: "ReleaseFrame", 30: "ActivateFrame", 34: "GetBytesPerPixel",
     35: "GetNativeWidth", 36: "GetNativeHeight", 41: "GetFrameBuffer", 42: "QueryCapability", 44: "Acquire",
     109: "GetInput", 110: "SelectInput", 123: "QueryFeatureFlag", 124: "StartPassthrough",
