@@ -1,7 +1,5 @@
-// Resource ids of the KVAQN Input page: its dialog and controls.
+// Controls of the KVAQN Input page (dialog IDD_KVAQN_INPUT).
 #pragma once
-
-#define IDD_KVAQN_INPUT             202
 
 #define IDC_INPUT_CLOCK_GROUP       617
 #define IDC_INPUT_SOURCE_LABEL      624
