@@ -201,8 +201,18 @@ public:
 
     void Changed(DISPID id)
     {
-        for (auto& s : m_sinks) s.second->OnChanged(id);
+        // A sink may disconnect while it is told: tell a copy.
+        std::vector<IPropertyNotifySink*> sinks;
+        for (auto& s : m_sinks) {
+            s.second->AddRef();
+            sinks.push_back(s.second);
+        }
+        for (IPropertyNotifySink* s : sinks) {
+            s->OnChanged(id);
+            s->Release();
+        }
     }
+    long Connections() const { return static_cast<long>(m_sinks.size()); }
 
 private:
     IConnectionPointContainer* m_owner;
@@ -210,10 +220,30 @@ private:
     DWORD m_nextCookie = 0;
 };
 
+// The control objects alive in the process.
+std::vector<CKvaqnStandin*>& Live()
+{
+    static std::vector<CKvaqnStandin*> live;
+    return live;
+}
+
 class CKvaqnStandin : public IKvaqnControlDisp, public IConnectionPointContainer, public ISupportErrorInfo {
 public:
-    CKvaqnStandin() : m_point(this) { InterlockedIncrement(&g_objects); InterlockedIncrement(&g_locks); }
-    virtual ~CKvaqnStandin() { InterlockedDecrement(&g_objects); InterlockedDecrement(&g_locks); }
+    CKvaqnStandin() : m_point(this)
+    {
+        InterlockedIncrement(&g_objects);
+        InterlockedIncrement(&g_locks);
+        Live().push_back(this);
+    }
+    virtual ~CKvaqnStandin()
+    {
+        Live().erase(std::find(Live().begin(), Live().end(), this));
+        InterlockedDecrement(&g_objects);
+        InterlockedDecrement(&g_locks);
+    }
+    // Tells the object's sinks that property dispid changed.
+    void Notify(DISPID dispid) { m_point.Changed(dispid); }
+    long Connections() const { return m_point.Connections(); }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -987,4 +1017,20 @@ KVQSIM_API long KvqSimInputLut(long index, long* buffer, long size)
 KVQSIM_API void KvqSimResizeLutArrays(long elements)
 {
     S().lutReadElements = elements;
+}
+
+KVQSIM_API void KvqSimNotifyChanged(long dispid)
+{
+    std::vector<CKvaqnStandin*> objects = Live();
+    for (CKvaqnStandin* o : objects) {
+        o->AddRef();
+        o->Notify(dispid);
+        o->Release();
+    }
+}
+KVQSIM_API long KvqSimConnections()
+{
+    long n = 0;
+    for (CKvaqnStandin* o : Live()) n += o->Connections();
+    return n;
 }

@@ -95,3 +95,7 @@ KVQSIM_API long KvqSimInputLut(long index, long* buffer, long size);
 // Every later ReadInputLut first resizes the caller's array to elements
 // entries (0: leaves it as given).
 KVQSIM_API void KvqSimResizeLutArrays(long elements);
+// Every control object tells its connected sinks that dispid changed, and
+// the number of sink connections of all control objects.
+KVQSIM_API void KvqSimNotifyChanged(long dispid);
+KVQSIM_API long KvqSimConnections();

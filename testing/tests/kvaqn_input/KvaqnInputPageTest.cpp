@@ -384,6 +384,73 @@ TEST_F(InputPageTest, AnObjectWithoutTheControlShowsTheErrorBoxWithoutErrorInfor
     EXPECT_FALSE(page.Dirty());
 }
 
+TEST_F(InputPageTest, ChangesOfDispids203_209And1105ReadEverythingAgain)
+{
+    Board board(42);
+    ActivePage page({board.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    EXPECT_EQ(page.Text(IDC_INPUT_GAIN), "1");
+    for (long dispid : {203L, 209L, 1105L}) {
+        SCOPED_TRACE(dispid);
+        KvqSimSetBoardValue(kGain, 200);
+        KvqSimSetCapability(257, std::vector<long>{0x08}.data(), 1);
+        KvqSimSetBoardValue(kFilter, 8);
+        // An unapplied table replacement is lost by the reading.
+        page.Click(IDC_INPUT_LUT_IDENTITY);
+        TakeLog();
+        KvqSimNotifyChanged(210);
+        EXPECT_TRUE(TakeLog().empty());
+        EXPECT_EQ(page.Text(IDC_INPUT_GAIN), "1");
+        KvqSimNotifyChanged(dispid);
+        EXPECT_EQ(Only(TakeLog(), {"GetDeviceType", "ReadInputLut"}),
+                  (Lines{"GetDeviceType", "ReadInputLut 0 0 array 256"}));
+        EXPECT_EQ(page.Text(IDC_INPUT_GAIN), "2");
+        EXPECT_EQ(page.Items(IDC_INPUT_FILTER), (std::vector<std::string>{"DC Coupled, None"}));
+        EXPECT_EQ(page.Selected(IDC_INPUT_FILTER), 0);
+        page.page->Apply();
+        EXPECT_TRUE(Only(TakeLog(), {"WriteInputLut", "SetActiveInputLut"}).empty());
+        KvqSimSetBoardValue(kGain, 100);
+        SetCapability(257, {0x0F});
+        KvqSimSetBoardValue(kFilter, 1);
+        KvqSimNotifyChanged(209);
+    }
+}
+
+TEST_F(InputPageTest, EveryObjectIsConnectedOnceUntilThePageGoes)
+{
+    Board board(42);
+    ComPtr<IKvaqnControlDisp> second;
+    ASSERT_EQ(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKvaqnControlDisp, second.PutVoid()),
+              S_OK);
+    {
+        ActivePage page({board.Unknown(), second.Get()});
+        ASSERT_EQ(page.activated, S_OK);
+        EXPECT_EQ(KvqSimConnections(), 2);
+        // A second activation does not connect again.
+        page.page->Deactivate();
+        RECT r = {0, 0, 700, 500};
+        ASSERT_EQ(page.page->Activate(page.window.Handle(), &r, TRUE), S_OK);
+        page.dlg = GetWindow(page.window.Handle(), GW_CHILD);
+        EXPECT_EQ(KvqSimConnections(), 2);
+        EXPECT_EQ(page.Items(IDC_INPUT_LUT).size(), 4u);
+    }
+    EXPECT_EQ(KvqSimConnections(), 0);
+}
+
+TEST_F(InputPageTest, APageWhoseDialogNeverOpenedLetsTheModuleUnload)
+{
+    ComPtr<IPropertyPage> page;
+    ASSERT_EQ(CoCreateInstance(kInputPageClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, page.PutVoid()),
+              S_OK);
+    HMODULE module = GetModuleHandleA("KvaqnPlugin.dll");
+    ASSERT_NE(module, nullptr);
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    page.Reset();
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
 TEST_F(InputPageTest, HelpAndF1OpenTheSystemHelpFile)
 {
     WinHelpCatcher help;
