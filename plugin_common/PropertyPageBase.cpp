@@ -378,10 +378,11 @@ std::string PropertyPageBase::AnsiText(const wchar_t* s, int len)
     return out;
 }
 
-std::string PropertyPageBase::ComErrorText(HRESULT hr, IErrorInfo* info)
+std::string PropertyPageBase::ComErrorText(HRESULT hr, IErrorInfo* info, bool emptyWithoutInfo)
 {
     DWORD code = static_cast<DWORD>(hr);
-    if (info && code >= 0x80040201u && code <= 0x8004FFFFu) {
+    if ((info || emptyWithoutInfo) && code >= 0x80040201u && code <= 0x8004FFFFu) {
+        if (!info) return std::string();
         Bstr description;
         if (FAILED(info->GetDescription(description.Put()))) description.Reset();
         return AnsiText(description.Get(), static_cast<int>(description.Length()));
@@ -407,7 +408,7 @@ HRESULT PropertyPageBase::ReportComError(HRESULT hr, const ErrorBoxStyle& style,
     ComPtr<IErrorInfo> info;
     if (GetErrorInfo(0, info.Put()) != S_OK) info.Reset();
     if (!askHelp) return hr;
-    std::string text = ComErrorText(hr, info.Get());
+    std::string text = ComErrorText(hr, info.Get(), style.plainWithoutInfo);
     text += style.question ? style.question : "";
     std::string caption;
     if (info) {
@@ -416,7 +417,7 @@ HRESULT PropertyPageBase::ReportComError(HRESULT hr, const ErrorBoxStyle& style,
         caption = AnsiText(source.Get(), static_cast<int>(source.Length()));
     }
     int answer = MessageBoxA(m_hwnd, text.c_str(), info ? caption.c_str() : nullptr, MB_YESNO | style.icon);
-    if (answer == IDYES && (info || style.helpWithoutInfo)) {
+    if (answer == IDYES && (info || style.plainWithoutInfo)) {
         Bstr file;
         DWORD context = 0;
         if (info && FAILED(info->GetHelpFile(file.Put()))) file.Reset();

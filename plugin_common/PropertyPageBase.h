@@ -37,9 +37,10 @@ struct PageOptions {
 struct ErrorBoxStyle {
     const char* question;  // appended to the error text
     UINT icon;             // MB_ICON... flag
-    // Yes without error information still calls WinHelp (no file, context 0);
-    // otherwise Yes then opens nothing.
-    bool helpWithoutInfo = false;
+    // Without error information: an interface-specific code (above 0x200)
+    // shows no text (otherwise the system's text), and Yes still calls
+    // WinHelp with no file at context 0 (otherwise Yes opens nothing).
+    bool plainWithoutInfo = false;
 };
 
 // The interface map of a page class: the page and its property-change sink.
@@ -76,9 +77,9 @@ public:
 
     // Text of a failed call for the error box: the error information's
     // description for an interface-specific code above 0x200, otherwise (or
-    // without error information) the system's message without its line end,
-    // or "Unknown error 0x%0lX".
-    static std::string ComErrorText(HRESULT hr, IErrorInfo* info);
+    // without error information, unless emptyWithoutInfo) the system's
+    // message without its line end, or "Unknown error 0x%0lX".
+    static std::string ComErrorText(HRESULT hr, IErrorInfo* info, bool emptyWithoutInfo = false);
 
     // Size in pixels of a dialog template under the template's own font.
     static bool TemplateSize(HINSTANCE module, UINT dialogId, SIZE* size);
@@ -123,7 +124,7 @@ protected:
 
     // Error box for a failed call (hr) with the error information the callee
     // left: text, the style's question, the error's source as caption, Yes and
-    // No; Yes opens the error's help (see ErrorBoxStyle::helpWithoutInfo when
+    // No; Yes opens the error's help (see ErrorBoxStyle::plainWithoutInfo when
     // there is none). With askHelp false nothing is shown.
     HRESULT ReportComError(HRESULT hr, const ErrorBoxStyle& style, bool askHelp = true);
 

@@ -4,6 +4,7 @@
 
 #define IDS_PROJNAME                100
 #define IDR_KVAQNPLUGINIMPL         101
+#define IDR_KVAQNPLUGINPROXY        102
 #define IDR_KVAQNSPATIALPAGE        103
 #define IDR_KVAQNGENERALPAGE        104
 #define IDR_KVAQNINPUTPAGE          105

@@ -16,8 +16,9 @@
 //  - The error box of a failed control call: ReportControlError(hr) shows the
 //    control's error text with the page's help question (kGeneralErrorBox or
 //    kSpatialInputErrorBox, given to the constructor); Yes calls WinHelp with
-//    the error's help file and context (context 0 without error
-//    information). ReportControlError(hr, false) shows nothing. Both answer hr.
+//    the error's help file and context. Without error information an
+//    interface-specific code shows only the question and Yes opens help at
+//    context 0. ReportControlError(hr, false) shows nothing. Both answer hr.
 //  - The COM map of a page class: KV_KVAQN_PAGE_COM_MAP(Class) (IPropertyPage).
 #pragma once
 #include <utility>

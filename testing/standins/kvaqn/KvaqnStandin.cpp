@@ -29,6 +29,10 @@ struct Failure {
     int slot;
     int skip;
     std::string text;
+    HRESULT hr = E_FAIL;
+    std::string helpFile{};
+    DWORD helpContext = 0;
+    bool noErrorInfo = false;
 };
 
 struct Frame {
@@ -624,23 +628,33 @@ private:
                 --f[i].skip;
                 break;
             }
-            std::string text = f[i].text;
+            Failure failure = f[i];
             f.erase(f.begin() + static_cast<long>(i));
-            return Fail(text.c_str());
+            return Fail(failure);
         }
         if (needOpen && !S().open) return Fail("No board is open.");
         return S_OK;
     }
     HRESULT Fail(const char* text)
     {
-        S().errorText = text;
+        Failure failure{0, 0, text};
+        return Fail(failure);
+    }
+    HRESULT Fail(const Failure& failure)
+    {
+        S().errorText = failure.text;
+        SetErrorInfo(0, nullptr);
+        if (failure.noErrorInfo) return failure.hr;
         ICreateErrorInfo* create = nullptr;
         if (SUCCEEDED(CreateErrorInfo(&create))) {
-            wchar_t wide[512] = {};
-            MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 511);
+            wchar_t wide[512] = {}, help[MAX_PATH] = {};
+            MultiByteToWideChar(CP_ACP, 0, failure.text.c_str(), -1, wide, 511);
+            MultiByteToWideChar(CP_ACP, 0, failure.helpFile.c_str(), -1, help, MAX_PATH - 1);
             create->SetGUID(IID_IKvaqnControl);
             create->SetDescription(wide);
             create->SetSource(const_cast<wchar_t*>(L"KvaqnStandin"));
+            if (help[0]) create->SetHelpFile(help);
+            create->SetHelpContext(failure.helpContext);
             IErrorInfo* info = nullptr;
             if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
                 SetErrorInfo(0, info);
@@ -648,7 +662,7 @@ private:
             }
             create->Release();
         }
-        return E_FAIL;
+        return failure.hr;
     }
     template <class F>
     HRESULT Get(int slot, const char* name, long* out, F value)
@@ -940,6 +954,17 @@ KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile)
 KVQSIM_API void KvqSimFailCall(int slot, int skip, const char* text)
 {
     S().failures.push_back(Failure{slot, skip, text ? text : ""});
+}
+
+KVQSIM_API void KvqSimFailCallAs(int slot, int skip, const KvqFailure* f)
+{
+    if (!f) return;
+    Failure failure{slot, skip, f->text ? f->text : ""};
+    failure.hr = static_cast<HRESULT>(f->hr);
+    failure.helpFile = f->helpFile ? f->helpFile : "";
+    failure.helpContext = f->helpContext;
+    failure.noErrorInfo = f->noErrorInfo != 0;
+    S().failures.push_back(failure);
 }
 
 KVQSIM_API void KvqSimAcceptAnyInput(int accept)

@@ -50,6 +50,17 @@ KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile)
 // The next calls of slot succeed skip times, then one call fails with text
 // (E_FAIL; GetErrorText then answers text).
 KVQSIM_API void KvqSimFailCall(int slot, int skip, const char* text);
+// As KvqSimFailCall, with the failure's result, and the help file and
+// context of its error information; with noErrorInfo the call leaves no
+// error information at all.
+struct KvqFailure {
+    long hr;
+    const char* text;
+    const char* helpFile;
+    unsigned long helpContext;
+    int noErrorInfo;
+};
+KVQSIM_API void KvqSimFailCallAs(int slot, int skip, const KvqFailure* failure);
 // SelectInput takes any index, also one beyond the board's inputs.
 KVQSIM_API void KvqSimAcceptAnyInput(int accept);
 

@@ -8,16 +8,7 @@ using namespace input;
 
 namespace {
 
-class InputLutTest : public ::testing::Test {
-protected:
-    void SetUp() override { KvqSimReset(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(host::HeapsValid());
-        KvqSimReset();
-    }
-    host::Watchdog m_watchdog{60000, "an input lookup table test"};
-};
+class InputLutTest : public kvaqn_pages::KvaqnPageTest {};
 
 std::vector<long> Table(long index)
 {
@@ -184,7 +175,7 @@ TEST_F(InputLutTest, AFailedTableReadShowsTheBoxAndKeepsTheEntries)
     MessageBoxCatcher boxes(IDNO);
     page.Choose(IDC_INPUT_LUT, 2);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, SystemText(E_FAIL) + kQuestion);
+    EXPECT_EQ(boxes.Boxes()[0].text, SystemMessage(E_FAIL) + kQuestion);
     EXPECT_EQ(boxes.Boxes()[0].caption, "KvaqnStandin");
     page.page->Apply();
     EXPECT_EQ(Table(2), Ramp(256, 0, 1));

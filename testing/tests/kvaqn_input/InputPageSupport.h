@@ -1,56 +1,22 @@
-// What the Input page tests share: a board of the stand-in control opened
-// through a control object made in the test's apartment, and the page made
-// by CLSID from the registered plug-in, activated in a visible window with a
-// recording site.
+// What the Input page tests share besides the fixture of the page tests: a
+// board with the values the page reads, the Input page activated in a
+// visible window with readers of its item data and trackbars, and the log
+// lines of chosen calls.
 #pragma once
-#include <gtest/gtest.h>
-#include <windows.h>
+#include "../kvaqn_pages/KvaqnPageFixture.h"
 #include <commctrl.h>
-#include <olectl.h>
-#include <string>
-#include <vector>
-#include "Bstr.h"
-#include "CallLog.h"
-#include "ComEnvironment.h"
-#include "ComPtr.h"
-#include "HeapCheck.h"
-#include "KvaqnControl.h"
-#include "KvqSim.h"
-#include "ModalDriver.h"
-#include "ActivePage.h"
-#include "SourcePlugin.h"
 #include "KvaqnInputPageResource.h"
 
 namespace input {
 
-// {5F3EE605-9B87-4838-932F-E1F41B39CCA6}
-const CLSID kInputPageClsid = {0x5F3EE605, 0x9B87, 0x4838, {0x93, 0x2F, 0xE1, 0xF4, 0x1B, 0x39, 0xCC, 0xA6}};
-// {A92DE365-EFE4-11D1-BF0C-0020AF152C2E}
-const CLSID kControlClsid = {0xA92DE365, 0xEFE4, 0x11D1, {0xBF, 0x0C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}};
+using kvaqn_pages::kControlClsid;
+using kvaqn_pages::kDirty;
+using kvaqn_pages::kInputPageClsid;
+using kvaqn_pages::SystemMessage;
+using kvaqn::Lines;
+using kvaqn::TakeLog;
 
-const DWORD kDirty = PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE;
 const char kQuestion[] = "\nWould you like to see additional help?";
-
-using Lines = std::vector<std::string>;
-
-// The system's text for a result, as the error box shows it (the stand-in
-// fails with E_FAIL; its own text goes only with interface codes).
-inline std::string SystemText(HRESULT hr)
-{
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, static_cast<DWORD>(hr), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                   reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = text ? text : "";
-    if (text) LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-inline Lines TakeLog()
-{
-    return host::TakeCallLog(KvqSimLog, KvqSimClearLog);
-}
 
 // Log lines that start with one of the prefixes.
 inline Lines Only(const Lines& log, const std::vector<std::string>& prefixes)
@@ -78,20 +44,9 @@ enum Slot : int {
 
 // A stand-in board of a device type, open on a control object of this
 // apartment, with sensible values for the page.
-struct Board {
-    ComPtr<IKvaqnControlDisp> control;
-    explicit Board(long deviceType)
+struct Board : kvaqn_pages::StandinControl {
+    explicit Board(long deviceType) : StandinControl(deviceType)
     {
-        KvqBoardProfile profile;
-        KvqSimDefaultProfile(deviceType, &profile);
-        KvqSimAddBoard("KV-IN", &profile);
-        EXPECT_EQ(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKvaqnControlDisp,
-                                   control.PutVoid()),
-                  S_OK);
-        if (control) {
-            Bstr name(L"KV-IN");
-            EXPECT_EQ(control->Open(name.Get()), S_OK);
-        }
         KvqSimSetBoardValue(kGain, 100);
         KvqSimSetBoardValue(kFilter, 1);
         KvqSimSetBoardValue(kVideoType, 1);
@@ -100,11 +55,6 @@ struct Board {
         KvqSimSetBoardValue(kWriteGuard, 7);
         KvqSimClearLog();
     }
-    ~Board()
-    {
-        if (control) control->Close();
-    }
-    IUnknown* Unknown() const { return control.Get(); }
 };
 
 // The Input page made by CLSID, given the objects and activated in a

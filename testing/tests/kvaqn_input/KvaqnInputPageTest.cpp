@@ -8,16 +8,7 @@ using namespace input;
 
 namespace {
 
-class InputPageTest : public ::testing::Test {
-protected:
-    void SetUp() override { KvqSimReset(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(host::HeapsValid());
-        KvqSimReset();
-    }
-    host::Watchdog m_watchdog{60000, "an input page test"};
-};
+class InputPageTest : public kvaqn_pages::KvaqnPageTest {};
 
 const int kAnalogueValues[] = {IDC_INPUT_REFERENCE_LABEL, IDC_INPUT_REFERENCE, IDC_INPUT_REFERENCE_UNIT,
                                IDC_INPUT_REFERENCE_SLIDER, IDC_INPUT_OFFSET_LABEL, IDC_INPUT_OFFSET,
@@ -331,7 +322,9 @@ TEST_F(InputPageTest, RefusedFrequencyOnType43RestoresTheWriteGuardAndKeepsThePa
     Board board(43);
     ActivePage page({board.Unknown()});
     ASSERT_EQ(page.activated, S_OK);
-    KvqSimFailCall(66, 0, "The frequency is refused.");
+    const KvqFailure refused = kvaqn_pages::Failure(static_cast<HRESULT>(0x80040250), "The frequency is refused.",
+                                                    "board.hlp", 77);
+    KvqSimFailCallAs(66, 0, &refused);
     MessageBoxCatcher boxes(IDYES);
     TakeLog();
     EXPECT_EQ(page.page->Apply(), S_OK);
@@ -340,13 +333,14 @@ TEST_F(InputPageTest, RefusedFrequencyOnType43RestoresTheWriteGuardAndKeepsThePa
                      "SetPixelClockFrequency 25000000", "SetWriteGuardFlag 7"}));
     EXPECT_EQ(KvqSimBoardValue(kWriteGuard), 7);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, SystemText(E_FAIL) + kQuestion);
+    EXPECT_EQ(boxes.Boxes()[0].text, std::string("The frequency is refused.") + kQuestion);
     EXPECT_EQ(boxes.Boxes()[0].caption, "KvaqnStandin");
     EXPECT_TRUE(page.Dirty());
-    // Yes opens the error's help: the stand-in names no file and context 0.
+    // Yes opens the help the frequency's failure names.
     ASSERT_EQ(help.Calls().size(), 1u);
+    EXPECT_EQ(help.Calls()[0].file, "board.hlp");
     EXPECT_EQ(help.Calls()[0].command, static_cast<UINT>(HELP_CONTEXT));
-    EXPECT_EQ(help.Calls()[0].data, 0u);
+    EXPECT_EQ(help.Calls()[0].data, 77u);
 }
 
 TEST_F(InputPageTest, AFailedReadShowsTheBoxAndKeepsWhatWasRead)
@@ -358,7 +352,7 @@ TEST_F(InputPageTest, AFailedReadShowsTheBoxAndKeepsWhatWasRead)
     ActivePage page({board.Unknown()});
     ASSERT_EQ(page.activated, S_OK);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, SystemText(E_FAIL) + kQuestion);
+    EXPECT_EQ(boxes.Boxes()[0].text, SystemMessage(E_FAIL) + kQuestion);
     // Read before the failure: the filter; not read: the pixel clock.
     EXPECT_EQ(page.Items(IDC_INPUT_FILTER), (std::vector<std::string>{"AC Coupled, None", "AC Coupled, 50Hz"}));
     EXPECT_EQ(page.Selected(IDC_INPUT_FILTER), 0);
@@ -444,7 +438,8 @@ TEST_F(InputPageTest, APageWhoseDialogNeverOpenedLetsTheModuleUnload)
               S_OK);
     HMODULE module = GetModuleHandleA("KvaqnPlugin.dll");
     ASSERT_NE(module, nullptr);
-    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
     ASSERT_NE(canUnload, nullptr);
     EXPECT_EQ(canUnload(), S_FALSE);
     page.Reset();
