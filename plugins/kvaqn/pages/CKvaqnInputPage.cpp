@@ -134,15 +134,18 @@ void EnsureTrackbars()
 CKvaqnInputPage::CKvaqnInputPage() : CKvaqnPage(kInputPageResources, kSpatialInputErrorBox)
 {
     EnsureTrackbars();
-    m_sink = new CPageNotifySink(this);
-    m_sink->AddRef();
+    // The page keeps one reference on its sink for its whole life.
+    if (SUCCEEDED(ComObject<CPageNotifySink>::Create(&m_sink))) {
+        m_sink->AddRef();
+        m_sink->SetOwner(this);
+    }
 }
 
 CKvaqnInputPage::~CKvaqnInputPage()
 {
-    for (auto& c : m_connections) c.first->Unadvise(c.second);
-    m_connections.clear();
-    m_sink->ClearOwner();
+    while (!m_connections.empty()) UnadviseSink(m_connections.back().object);
+    if (!m_sink) return;
+    m_sink->SetOwner(nullptr);
     m_sink->Release();
 }
 
@@ -166,7 +169,7 @@ STDMETHODIMP CKvaqnInputPage::OnRequestEdit(DISPID)
 
 STDMETHODIMP CKvaqnInputPage::AdviseSink(IUnknown* object)
 {
-    if (!object) return E_POINTER;
+    if (!object || !m_sink) return E_POINTER;
     ComPtr<IConnectionPointContainer> container;
     HRESULT hr = object->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
     ComPtr<IConnectionPoint> point;
@@ -174,13 +177,20 @@ STDMETHODIMP CKvaqnInputPage::AdviseSink(IUnknown* object)
     if (SUCCEEDED(hr) && !point) hr = E_POINTER;
     DWORD cookie = 0;
     if (SUCCEEDED(hr)) hr = point->Advise(m_sink->Unknown(), &cookie);
-    if (SUCCEEDED(hr)) m_connections.emplace_back(point, cookie);
+    if (SUCCEEDED(hr)) m_connections.push_back({object, point, cookie});
     return hr;
 }
 
-STDMETHODIMP CKvaqnInputPage::UnadviseSink(IUnknown*)
+STDMETHODIMP CKvaqnInputPage::UnadviseSink(IUnknown* object)
 {
-    return S_OK;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->object != object) continue;
+        ComPtr<IConnectionPoint> point = std::move(it->point);
+        const DWORD cookie = it->cookie;
+        m_connections.erase(it);
+        return point->Unadvise(cookie);
+    }
+    return CONNECT_E_NOCONNECTION;
 }
 
 // ------------------------------------------------------------ dialog

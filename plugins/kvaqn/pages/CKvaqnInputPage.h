@@ -5,7 +5,6 @@
 // dispid 203, 209 or 1105, and writes back what it holds on Apply.
 #pragma once
 #include <string>
-#include <utility>
 #include <vector>
 #include "CKvaqnPage.h"
 #include "CInputLookupTable.h"
@@ -78,8 +77,14 @@ private:
     long m_transition = 0;
     CInputLookupTable m_lut;
 
-    CPageNotifySink* m_sink = nullptr;
-    std::vector<std::pair<ComPtr<IConnectionPoint>, DWORD>> m_connections;
+    ComObject<CPageNotifySink>* m_sink = nullptr;
+    // One connection of the sink per object, kept until the page goes.
+    struct Connection {
+        IUnknown* object;
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie;
+    };
+    std::vector<Connection> m_connections;
     mutable std::string m_helpPath;
     bool m_painting = false;
 };

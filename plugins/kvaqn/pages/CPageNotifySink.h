@@ -1,9 +1,12 @@
 // The property-change sink of the Spatial and Input pages: a small COM
-// object that the page connects to its objects and that passes their
-// notifications on to the page (IPageNotifyTarget) while the page lives.
+// object (made as ComObject<CPageNotifySink>, holding a module lock while it
+// lives) that the page connects to its objects and that passes their
+// notifications on to its owner page (IPageNotifyTarget) while the page
+// lives.
 #pragma once
 #include <windows.h>
 #include <ocidl.h>
+#include "ComObject.h"
 
 // What a page does with its objects' notifications.
 class IPageNotifyTarget {
@@ -17,24 +20,21 @@ protected:
     ~IPageNotifyTarget() = default;
 };
 
-class CPageNotifySink final : public IPropertyNotifySink {
+class CPageNotifySink : public ComObjectRoot, public IPropertyNotifySink {
 public:
-    explicit CPageNotifySink(IPageNotifyTarget* owner);
-    CPageNotifySink(const CPageNotifySink&) = delete;
-    CPageNotifySink& operator=(const CPageNotifySink&) = delete;
+    BEGIN_COM_MAP(CPageNotifySink)
+        COM_INTERFACE_ENTRY(IID_IPropertyNotifySink, IPropertyNotifySink)
+    END_COM_MAP()
 
-    // The page is going: later notifications reach nobody.
-    void ClearOwner() { m_owner = nullptr; }
+    // The page the notifications go to; null once the page is going.
+    void SetOwner(IPageNotifyTarget* owner) { m_owner = owner; }
     IUnknown* Unknown() { return static_cast<IPropertyNotifySink*>(this); }
 
-    STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
-    STDMETHOD_(ULONG, AddRef)() override;
-    STDMETHOD_(ULONG, Release)() override;
+    // Without an owner both answer S_OK at once; an exception thrown by the
+    // page ends here with S_OK.
     STDMETHOD(OnChanged)(DISPID dispid) override;
     STDMETHOD(OnRequestEdit)(DISPID dispid) override;
 
 private:
-    ~CPageNotifySink();
-    LONG m_ref = 0;
-    IPageNotifyTarget* m_owner;
+    IPageNotifyTarget* m_owner = nullptr;
 };
