@@ -232,7 +232,7 @@ HRESULT CKvaqnInputPage::ReadValues(const KvaqnControlUse& control)
     if (SUCCEEDED(hr) && !m_variableScan)
         hr = control.Call(&IKvaqnControl::QueryCapability, kCapVideoTypes, &m_videoMask, 4L);
     if (SUCCEEDED(hr)) hr = ReadAnalogue(control);
-    if (SUCCEEDED(hr)) hr = m_lut.ReadCounts(control.Get());
+    if (SUCCEEDED(hr)) hr = m_lut.ReadCounts(control);
     if (SUCCEEDED(hr) && m_lut.Count()) ReadTableReporting(control);
     if (SUCCEEDED(hr)) {
         if (m_deviceType == kType4461QS && m_variableScan) m_videoType = 2;
@@ -291,8 +291,7 @@ HRESULT CKvaqnInputPage::ReadPixelClock(const KvaqnControlUse& control)
 // leaves the entries as they were.
 void CKvaqnInputPage::ReadTableReporting(const KvaqnControlUse& control)
 {
-    SetErrorInfo(0, nullptr);
-    HRESULT hr = m_lut.ReadTable(control.Get());
+    HRESULT hr = m_lut.ReadTable(control);
     if (FAILED(hr)) {
         ReportControlError(hr);
         return;
@@ -541,10 +540,7 @@ HRESULT CKvaqnInputPage::WriteValues(const KvaqnControlUse& control)
     HRESULT hr = S_OK;
     if (m_filterSupport) hr = control.Call(&IKvaqnControl::SetInputFilter, m_filter);
     if (SUCCEEDED(hr) && m_videoMask) hr = control.Call(&IKvaqnControl::SetVideoType, m_videoType);
-    if (SUCCEEDED(hr) && m_lut.Changed()) {
-        SetErrorInfo(0, nullptr);
-        hr = m_lut.Write(control.Get(), m_deviceType);
-    }
+    if (SUCCEEDED(hr) && m_lut.Changed()) hr = m_lut.Write(control, m_deviceType);
     if (SUCCEEDED(hr) && m_adSupport) {
         // The offset as its label shows it; the reference as the page holds it.
         char text[20] = {};
