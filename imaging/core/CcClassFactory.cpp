@@ -18,8 +18,12 @@
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
 #include "CcRoiEllipse.h"
+#include "CcRoiFreeHand.h"
+#include "CcRoiFreeHandLine.h"
 #include "CcRoiLine.h"
 #include "CcRoiPoint.h"
+#include "CcRoiPolyFreeHand.h"
+#include "CcRoiPolyLine.h"
 #include "CcRoiRect.h"
 #include "CcString.h"
 
@@ -53,7 +57,11 @@ const FactoryEntry kFactory[] = {
     {"CcBinaryImage", Make<CcBinaryImage>},
     {"CcRoiRect", Make<CcRoiRect>},
     {"CcRoiLine", Make<CcRoiLine>},
+    {"CcRoiFreeHandLine", Make<CcRoiFreeHandLine>},
+    {"CcRoiPolyLine", Make<CcRoiPolyLine>},
     {"CcRoiEllipse", Make<CcRoiEllipse>},
+    {"CcRoiFreeHand", Make<CcRoiFreeHand>},
+    {"CcRoiPolyFreeHand", Make<CcRoiPolyFreeHand>},
     {"CcRoiPoint", Make<CcRoiPoint>},
     {"CcCurve", Make<CcCurve>},
     {"CcGraph", Make<CcGraph>},

@@ -233,7 +233,19 @@ int Cc24BitHSLImage::SetAutoScale(int) { return CC_OK; }
 int Cc24BitHSLImage::GetAutoScale() { return 1; }
 int Cc24BitHSLImage::GetLut(int, int, float*) { return CC_ERROR; }
 int Cc24BitHSLImage::SetLut(int, int, const float*) { return CC_ERROR; }
-CcImage* Cc24BitHSLImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+CcImage* Cc24BitHSLImage::ExtractRoi(CcRoi* roi, int fill, int align)
+{
+    // The picture first, then its hue, saturation and lightness.
+    static const CopyPixel walks[] = {&CopyDibTriple, &CopyPlaneTriple};
+    if (!m_plane) return nullptr;
+    return ExtractRegion(roi, fill, align, &NewImageOf<Cc24BitHSLImage>, walks, 2);
+}
+
+void Cc24BitHSLImage::CopyPlaneTriple(CcImage* source, CcImage* target, size_t from, size_t to)
+{
+    std::memcpy(static_cast<Cc24BitHSLImage*>(target)->m_plane + 3 * to,
+                static_cast<Cc24BitHSLImage*>(source)->m_plane + 3 * from, 3);
+}
 
 // ---------------------------------------------------------------------------
 // Colouring: paints in the plane and rebuilds the DIB from it.

@@ -65,6 +65,8 @@ public:
 protected:
     void FreePlane();
     void ReleasePixels();
+    // The three plane bytes of one pixel of an extraction.
+    static void CopyPlaneTriple(CcImage* source, CcImage* target, size_t from, size_t to);
     // Puts the backup back (when it matches the pixel block) and rebuilds the plane.
     int RestoreBackup();
     int PlaneByte(int index) const;

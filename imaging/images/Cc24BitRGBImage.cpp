@@ -106,7 +106,11 @@ int Cc24BitRGBImage::SetAutoScale(int) { return CC_OK; }
 int Cc24BitRGBImage::GetAutoScale() { return 1; }
 int Cc24BitRGBImage::GetLut(int, int, float*) { return CC_ERROR; }
 int Cc24BitRGBImage::SetLut(int, int, const float*) { return CC_ERROR; }
-CcImage* Cc24BitRGBImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+CcImage* Cc24BitRGBImage::ExtractRoi(CcRoi* roi, int fill, int align)
+{
+    static const CopyPixel walks[] = {&CopyDibTriple};
+    return ExtractRegion(roi, fill, align, &NewImageOf<Cc24BitRGBImage>, walks, 1);
+}
 
 // ---------------------------------------------------------------------------
 // Colouring.

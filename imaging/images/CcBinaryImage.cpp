@@ -231,6 +231,14 @@ void CcBinaryImage::SetPixel(float value)
     if (value == 0.0f || value == 1.0f) WriteByteAtIndex(static_cast<BYTE>(value));
 }
 
+CcImage* CcBinaryImage::ExtractRoi(CcRoi* roi, int fill, int align)
+{
+    // The labels are copied as they are; the blank image takes only 0 or 1
+    // as its fill.
+    static const CopyPixel walks[] = {&CopyDibByte};
+    return ExtractRegion(roi, fill, align, &NewImageOf<CcBinaryImage>, walks, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Files and blank images.
 

@@ -39,6 +39,7 @@ public:
     float* GetPixelInterpolated(float x, float y) override;
     float* GetPixel(int x, int y) override;
     void SetPixel(float value) override;
+    CcImage* ExtractRoi(CcRoi* roi, int fill, int align) override;
 
     // The display table (256 RGBQUADs), or NULL without pixels.
     const RGBQUAD* GetDisplayTable() const { return m_table; }

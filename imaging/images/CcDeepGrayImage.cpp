@@ -1,4 +1,7 @@
 #include "CcDeepGrayImage.h"
+#include "CcGrayImageFloat.h"
+#include "CcGrayImageInt16.h"
+#include "CcGrayImageInt32.h"
 #include "CcMessageBox.h"
 #include "DibHelpers.h"
 #include "Handles.h"
@@ -554,6 +557,27 @@ int CcDeepGrayImage<T>::ReadFrom(CcObjectStream* stream)
     // samples are rebuilt from it at once.
     if (AllocateSamples(m_height, m_width)) ConvertFromDisplay(m_bits, m_samples, m_height, m_width);
     return code;
+}
+
+// ---------------------------------------------------------------------------
+// Region extraction: the samples are cut, and the new image's display
+// follows them when it is first drawn.
+
+template <class T>
+CcImage* CcDeepGrayImage<T>::ExtractRoi(CcRoi* roi, int fill, int align)
+{
+    static const CopyPixel walks[] = {&CopySample};
+    if (!HasData()) return nullptr;
+    CcImage* image = ExtractRegion(roi, fill, align, &NewImageOf<typename T::Image>, walks, 1);
+    if (image) image->MarkModified();
+    return image;
+}
+
+template <class T>
+void CcDeepGrayImage<T>::CopySample(CcImage* source, CcImage* target, size_t from, size_t to)
+{
+    static_cast<CcDeepGrayImage*>(target)->m_samples[to] =
+        static_cast<CcDeepGrayImage*>(source)->m_samples[from];
 }
 
 template class CcDeepGrayImage<FloatSamples>;

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include "CcGrayImage256.h"
 
+class CcGrayImageFloat;
+class CcGrayImageInt32;
+class CcGrayImageInt16;
+
 // What differs between the three deep gray classes.
 struct FloatSamples {
+    typedef CcGrayImageFloat Image;  // the class of these samples
     typedef float Sample;
     static const int kPixelType = CC_PIXEL_FLOAT;
     static const bool kFloat = true;      // compares samples with white and black as floats
@@ -18,6 +23,7 @@ struct FloatSamples {
 };
 
 struct Int32Samples {
+    typedef CcGrayImageInt32 Image;  // the class of these samples
     typedef int32_t Sample;
     static const int kPixelType = CC_PIXEL_INT32;
     static const bool kFloat = false;     // compares with white and black truncated
@@ -28,6 +34,7 @@ struct Int32Samples {
 };
 
 struct Int16Samples {
+    typedef CcGrayImageInt16 Image;  // the class of these samples
     typedef uint16_t Sample;
     static const int kPixelType = CC_PIXEL_INT16;
     static const bool kFloat = false;
@@ -70,6 +77,8 @@ public:
     float* GetPixelInterpolated(float x, float y) override;
     float* GetPixel(int x, int y) override;
     void SetPixel(float value) override;
+    // The new image's display is built from its samples at its first drawing.
+    CcImage* ExtractRoi(CcRoi* roi, int fill, int align) override;
 
     // Scans the samples for their extremes (data state 2) and, unless
     // rangeOnly is 1, maps them into the display pixels; 0.
@@ -100,6 +109,8 @@ protected:
     bool SideFileName(const char* bmpPath, const char* name, char* out) const;
     bool ReadSideFile(const char* path);
     bool WriteSideFile(const char* path);
+    // The sample of one pixel of an extraction.
+    static void CopySample(CcImage* source, CcImage* target, size_t from, size_t to);
 
     Sample* m_samples = nullptr;
     HGLOBAL m_dataHandle = nullptr;

@@ -403,7 +403,11 @@ void CcGrayImage256::SetPixel(float value)
     WriteByteAtIndex(static_cast<BYTE>(static_cast<long long>(value) & 0xFF));
 }
 
-CcImage* CcGrayImage256::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+CcImage* CcGrayImage256::ExtractRoi(CcRoi* roi, int fill, int align)
+{
+    static const CopyPixel walks[] = {&CopyDibByte};
+    return ExtractRegion(roi, fill, align, &NewImageOf<CcGrayImage256>, walks, 1);
+}
 
 // ---------------------------------------------------------------------------
 // Files.

@@ -3,9 +3,12 @@
 #include "CcCalibration.h"
 #include "CcMessageBox.h"
 #include "CcObjectStream.h"
+#include "CcRoi.h"
 #include "ImageGeometry.h"
 #include "PaddedRows.h"
 #include <commdlg.h>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -144,6 +147,65 @@ float* CcImage::GetPixel(int, int)
 
 void CcImage::SetPixel(float) { VirtualFunctionMessage(); }
 CcImage* CcImage::ExtractRoi(CcRoi*, int, int) { return nullptr; }
+
+// ---------------------------------------------------------------------------
+// Region extraction shared by the classes.
+
+CcImage* CcImage::ExtractRegion(CcRoi* roi, int fill, int align, MakeImage make, const CopyPixel* walks,
+                                int walkCount)
+{
+    if (!roi) return nullptr;
+    const int* box = roi->PrepareSpans();
+    if (!box) return nullptr;
+    // The box is half open: rows min y to max y - 1, and the last entry of
+    // every row list stays behind.
+    const int minX = box[0], maxY = box[1], maxX = box[2], minY = box[3];
+    const int64_t span = static_cast<int64_t>(maxX) - minX;
+    const int64_t height = static_cast<int64_t>(maxY) - minY;
+    // Nothing to cut from a box without area (a point, a straight line, a
+    // single row, a box turned inside out).
+    if (span <= 0 || height <= 0) return nullptr;
+    // Aligned: always the next multiple of 4 above the span.
+    const int64_t width = align == 1 ? span / 4 * 4 + 4 : span;
+    if (m_width < width || m_height < height) return nullptr;
+
+    char name[CC_NAME_SIZE];
+    std::snprintf(name, sizeof(name), "%s-%s", GetNamePtr(), roi->GetNamePtr());
+    CcImage* image = make();
+    if (!image) return nullptr;
+    if (image->CreateBlank(static_cast<int>(height), static_cast<int>(width), fill, name) != CC_OK ||
+        !image->HasPixels()) {
+        delete image;
+        return nullptr;
+    }
+    const int64_t targetWidth = image->m_width, targetHeight = image->m_height;
+    for (int k = 0; k < walkCount; ++k) {
+        for (int64_t y = minY; y < maxY; ++y) {
+            int n = 0;
+            const int* xs = roi->GetRowSpan(static_cast<int>(y), &n);
+            if (!xs) continue;
+            const int64_t ty = y - minY;
+            if (y < 0 || y >= m_height || ty >= targetHeight) continue;
+            for (int i = 0; i + 1 < n; ++i) {
+                const int64_t x = xs[i], tx = x - minX;
+                if (x < 0 || x >= m_width || tx < 0 || tx >= targetWidth) continue;
+                walks[k](this, image, static_cast<size_t>(y * m_width + x),
+                         static_cast<size_t>(ty * targetWidth + tx));
+            }
+        }
+    }
+    return image;
+}
+
+void CcImage::CopyDibByte(CcImage* source, CcImage* target, size_t from, size_t to)
+{
+    target->m_bits[to] = source->m_bits[from];
+}
+
+void CcImage::CopyDibTriple(CcImage* source, CcImage* target, size_t from, size_t to)
+{
+    std::memcpy(target->m_bits + 3 * to, source->m_bits + 3 * from, 3);
+}
 
 // ---------------------------------------------------------------------------
 // Non-virtual operations.

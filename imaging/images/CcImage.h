@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include "CcObject.h"
 #include "CcList.h"
 
@@ -123,6 +125,24 @@ public:
 protected:
     // Shows the "This is a Virtual Function" box of the base slots.
     static void VirtualFunctionMessage();
+
+    // Cutting a region out into a new image, the same for every class: the
+    // class gives a new empty image of its own kind (make) and what one
+    // covered pixel copies (each walk runs over every covered pixel, one walk
+    // after the other). A walk copies the pixel at index from (x + y x width)
+    // of source to index to of the new image.
+    typedef CcImage* (*MakeImage)();
+    typedef void (*CopyPixel)(CcImage* source, CcImage* target, size_t from, size_t to);
+    CcImage* ExtractRegion(CcRoi* roi, int fill, int align, MakeImage make, const CopyPixel* walks,
+                           int walkCount);
+    template <class Image>
+    static CcImage* NewImageOf()
+    {
+        return new (std::nothrow) Image;
+    }
+    // One byte of an 8-bit DIB, the three bytes of a 24-bit DIB.
+    static void CopyDibByte(CcImage* source, CcImage* target, size_t from, size_t to);
+    static void CopyDibTriple(CcImage* source, CcImage* target, size_t from, size_t to);
 
     bool HasPixels() const { return m_dib != nullptr && m_bits != nullptr; }
     // Frees the image DIB and forgets everything tied to its size (overlay,

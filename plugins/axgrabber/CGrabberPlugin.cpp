@@ -2,6 +2,7 @@
 #include <new>
 #include <olectl.h>
 #include "DispatchProperty.h"
+#include "PropertyFrame.h"
 
 namespace {
 
@@ -488,19 +489,7 @@ STDMETHODIMP CGrabberPlugin::GetProperty(long id, long* value)
 
 void CGrabberPlugin::ShowPropertyFrame(HWND owner, const CLSID* pages, ULONG count)
 {
-    IUnknown* objects[] = {m_control.Get()};
-    OCPFIPARAMS frame;
-    memset(&frame, 0, sizeof(frame));
-    frame.cbStructSize = sizeof(OCPFIPARAMS);
-    frame.hWndOwner = owner;
-    frame.lpszCaption = L"";
-    frame.cObjects = 1;
-    frame.lplpUnk = objects;
-    frame.cPages = count;
-    frame.lpPages = const_cast<CLSID*>(pages);
-    frame.lcid = LOCALE_SYSTEM_DEFAULT;
-    frame.dispidInitialProperty = DISPID_UNKNOWN;
-    OleCreatePropertyFrameIndirect(&frame);
+    ::ShowPropertyFrame(owner, m_control.Get(), pages, count);
 }
 
 DISPID CGrabberPlugin::PropertyDispid(long id) const

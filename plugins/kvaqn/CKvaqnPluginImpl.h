@@ -79,6 +79,9 @@ public:
     STDMETHOD(LoadSettings)(IStream* stream) override;
     STDMETHOD(get_SettingsFileExtension)(BSTR* extension) override;
     STDMETHOD(get_SettingsFileDescription)(BSTR* description) override;
+    STDMETHOD(SetProperty)(long id, long value) override;
+    STDMETHOD(GetProperty)(long id, long* value) override;
+    STDMETHOD(ShowSettings)(HWND owner) override;
 
     // IDigitalIO, IDigitalIO2
     STDMETHOD(get_DioCaps)(long* caps) override;
@@ -105,6 +108,9 @@ public:
     // The properties back to the control in apply-step order, skipping unset
     // fields; the control's answers are not looked at.
     HRESULT WriteBoardSettings(const BOARD_SETTINGS* settings);
+    // The frame bounds the Spatial page checks against, from the control's
+    // capabilities; values the board does not report stay 0.
+    HRESULT ReadFrameBounds(KV_FRAME_BOUNDS* bounds);
 
     // IPropertyNotifySink: the control's notifications are not used.
     STDMETHOD(OnChanged)(DISPID) override { return S_OK; }
@@ -165,6 +171,14 @@ private:
     // Guards of the digital-I/O methods: control, open, pointer, and the
     // shared-line capability when shared.
     HRESULT NeedDio(const void* pointer, bool shared);
+    // Guards of the generic properties: control, open, the value pointer
+    // when pointerNeeded, the id.
+    HRESULT NeedPropertyArgs(long id, const void* pointer, bool pointerNeeded);
+    // The current record's field of a property the plug-in keeps itself.
+    long* RecordProperty(long id);
+    // Guards of the methods that show a property frame: control, open, an
+    // owner that is a window (else E_INVALIDARG with its text).
+    HRESULT NeedFrameOwner(HWND owner);
     // Stores a frame size after checking it against one dimension's limits
     // (minimum, maximum, increment).
     HRESULT PutFrameSize(long value, long minimum, long maximum, long increment, long FRAME_VALUES::*field);

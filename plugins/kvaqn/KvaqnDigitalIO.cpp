@@ -2,7 +2,7 @@
 // file of their line configuration word.
 #include "CKvaqnPluginImpl.h"
 #include "KvaqnResource.h"
-#include <olectl.h>
+#include "PropertyFrame.h"
 
 namespace {
 long CountBits(long mask)
@@ -16,7 +16,6 @@ const int32_t kDioConfigVersion = 2;
 
 // {925EA932-6CDF-11D2-AE40-0020AF155615}: the control's digital-I/O page.
 const CLSID CLSID_KvaqnDioPage = {0x925EA932, 0x6CDF, 0x11D2, {0xAE, 0x40, 0x00, 0x20, 0xAF, 0x15, 0x56, 0x15}};
-const LCID kFrameLocale = 0x800;
 }  // namespace
 
 HRESULT CKvaqnPluginImpl::NeedDio(const void* pointer, bool shared)
@@ -138,24 +137,8 @@ STDMETHODIMP CKvaqnPluginImpl::get_DioSettingsFileDescription(BSTR* description)
 
 STDMETHODIMP CKvaqnPluginImpl::ShowDioSettings(HWND owner)
 {
-    HRESULT hr = NeedControlAndOpen();
+    HRESULT hr = NeedFrameOwner(owner);
     if (FAILED(hr)) return hr;
-    if (!IsWindow(owner)) {
-        Finish(m_ids.badWindow);
-        return E_INVALIDARG;
-    }
-    IUnknown* objects[] = {m_control.Get()};
-    CLSID pages[] = {CLSID_KvaqnDioPage};
-    OCPFIPARAMS params = {};
-    params.cbStructSize = sizeof(params);
-    params.hWndOwner = owner;
-    params.lpszCaption = L"";
-    params.cObjects = 1;
-    params.lplpUnk = objects;
-    params.cPages = 1;
-    params.lpPages = pages;
-    params.lcid = kFrameLocale;
-    params.dispidInitialProperty = DISPID_UNKNOWN;
-    OleCreatePropertyFrameIndirect(&params);
+    ShowPropertyFrame(owner, m_control.Get(), &CLSID_KvaqnDioPage, 1);
     return Succeeded();
 }

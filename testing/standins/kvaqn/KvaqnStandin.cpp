@@ -2,7 +2,8 @@
 // class with one vtable for IUnknown, IDispatch, IKvaqnControl and
 // IKvaqnControlDisp, property-notify connections and error info, over boards
 // that the tests describe (KvqSim.h). Frames are laid out bottom-up in
-// memory that ends at a no-access page.
+// memory that ends at a no-access page. The control's property pages are
+// recording pages that log what the property frame hands them.
 #define KVQSIM_BUILDING
 #include "KvqSim.h"
 #include <ocidl.h>
@@ -51,6 +52,7 @@ struct Board {
     // input lookup tables by index.
     std::map<long, std::vector<long>> capabilities;
     std::map<long, std::vector<long>> luts;
+    std::map<long, long> properties;  // by dispid
 };
 
 struct State {
@@ -75,6 +77,8 @@ struct State {
     long lastStride = 0, lastRows = 0, lastBpp = 0;
     std::string errorText;
     long lutReadElements = 0;
+    // Property answers other than the stored VT_I4 value, by dispid.
+    std::map<long, VARIANT> answers;
 };
 
 KvqBoardProfile MakeProfile(long deviceType);
@@ -145,6 +149,27 @@ bool FormatFits(long deviceType, long format)
     case 112: case 32896: return format == 1 || format == 6;
     default: return false;
     }
+}
+
+// Dispids of the control's properties the plug-in reaches by number.
+const long kPropertyDispids[] = {
+    409, 413, 410, 811, 814, 804, 412, 414, 416, 417, 415, 805, 1001, 1002, 1003, 1004, 418, 419,
+    420, 810, 813, 901, 902, 443, 422, 423, 808, 424, 425, 427, 426, 428, 411, 905, 809, 812,
+    441, 900, 429, 430, 431, 432, 433, 434, 435, 807, 903, 904, 444, 438, 806, 439, 440,
+};
+static_assert(sizeof(kPropertyDispids) / sizeof(kPropertyDispids[0]) == 53, "53 properties");
+
+bool IsProperty(DISPID id)
+{
+    for (long d : kPropertyDispids)
+        if (d == id) return true;
+    return false;
+}
+
+void ClearAnswers()
+{
+    for (auto& a : S().answers) VariantClear(&a.second);
+    S().answers.clear();
 }
 
 class CKvaqnStandin;
@@ -283,9 +308,40 @@ public:
     }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    // The board's properties by dispid: a put takes one VT_I4 argument named
+    // DISPID_PROPERTYPUT, a get answers the stored value as VT_I4 unless the
+    // test set another answer. The log line tells the references held on the
+    // control during the call.
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO*, UINT*) override
     {
-        return DISP_E_MEMBERNOTFOUND;
+        const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+        if (put) {
+            const bool one = params && params->cArgs == 1 && params->rgvarg && params->rgvarg[0].vt == VT_I4;
+            Log("PropertyPut %ld %ld lcid %lx refs %ld", id, one ? params->rgvarg[0].lVal : -999L, lcid, m_ref);
+        } else {
+            Log("PropertyGet %ld lcid %lx refs %ld", id, lcid, m_ref);
+        }
+        HRESULT hr = Enter(6);
+        if (FAILED(hr)) return hr;
+        if (!IsProperty(id)) return DISP_E_MEMBERNOTFOUND;
+        if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+        if (!params) return E_POINTER;
+        if (put) {
+            if (flags != DISPATCH_PROPERTYPUT || params->cArgs != 1 || params->cNamedArgs != 1 ||
+                !params->rgdispidNamedArgs || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+                return DISP_E_BADPARAMCOUNT;
+            if (params->rgvarg[0].vt != VT_I4) return DISP_E_TYPEMISMATCH;
+            S().open->properties[id] = params->rgvarg[0].lVal;
+            return S_OK;
+        }
+        if (flags != DISPATCH_PROPERTYGET || params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        if (!result) return E_POINTER;
+        auto answer = S().answers.find(id);
+        if (answer != S().answers.end()) return VariantCopy(result, &answer->second);
+        result->vt = VT_I4;
+        result->lVal = S().open->properties[id];
+        return S_OK;
     }
 
     // IConnectionPointContainer
@@ -771,8 +827,132 @@ private:
     CNotifyPoint m_point;
 };
 
+// {925EA932-6CDF-11D2-AE40-0020AF155615}: the control's digital-I/O page; the
+// others are the pages of the board settings.
+const CLSID kControlPages[] = {
+    {0x92EB95D2, 0x31E9, 0x11D2, {0xBF, 0x4C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}},
+    {0x92EB95D3, 0x31E9, 0x11D2, {0xBF, 0x4C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}},
+    {0x92EB95D5, 0x31E9, 0x11D2, {0xBF, 0x4C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}},
+    {0x5B5DF6D3, 0x5C5D, 0x11D2, {0xBF, 0x5D, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}},
+    {0xC2191964, 0x7D59, 0x11D2, {0xAE, 0x47, 0x00, 0x20, 0xAF, 0x15, 0x56, 0x15}},
+    {0x925EA932, 0x6CDF, 0x11D2, {0xAE, 0x40, 0x00, 0x20, 0xAF, 0x15, 0x56, 0x15}},
+};
+const int kControlPageCount = static_cast<int>(sizeof(kControlPages) / sizeof(kControlPages[0]));
+
+// A property page of the control that logs, under the first part of its
+// CLSID, its creation, the locale of its site and the objects it is given;
+// it shows an empty child window.
+class CRecordingPage : public IPropertyPage {
+public:
+    explicit CRecordingPage(const CLSID& clsid)
+    {
+        snprintf(m_name, sizeof(m_name), "%08lX", static_cast<unsigned long>(clsid.Data1));
+        InterlockedIncrement(&g_locks);
+        Log("Page %s created", m_name);
+    }
+    virtual ~CRecordingPage()
+    {
+        if (m_site) m_site->Release();
+        if (m_window) DestroyWindow(m_window);
+        InterlockedDecrement(&g_locks);
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IPropertyPage)) return E_NOINTERFACE;
+        *out = static_cast<IPropertyPage*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_ref)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG r = static_cast<ULONG>(InterlockedDecrement(&m_ref));
+        if (r == 0) delete this;
+        return r;
+    }
+    STDMETHODIMP SetPageSite(IPropertyPageSite* site) override
+    {
+        if (m_site) m_site->Release();
+        m_site = site;
+        if (!site) return S_OK;
+        site->AddRef();
+        LCID lcid = 0;
+        HRESULT hr = site->GetLocaleID(&lcid);
+        Log("Page %s locale %lx", m_name, SUCCEEDED(hr) ? static_cast<unsigned long>(lcid) : 0xFFFFFFFFul);
+        return S_OK;
+    }
+    STDMETHODIMP Activate(HWND parent, LPCRECT rect, BOOL) override
+    {
+        if (!rect) return E_POINTER;
+        m_window = CreateWindowExA(0, "STATIC", m_name, WS_CHILD, rect->left, rect->top, rect->right - rect->left,
+                                   rect->bottom - rect->top, parent, nullptr, g_instance, nullptr);
+        return m_window ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP Deactivate() override
+    {
+        if (m_window) DestroyWindow(m_window);
+        m_window = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override
+    {
+        if (!info) return E_POINTER;
+        memset(info, 0, sizeof(*info));
+        info->cb = sizeof(*info);
+        const size_t bytes = (strlen(m_name) + 1) * sizeof(wchar_t);
+        info->pszTitle = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (info->pszTitle) MultiByteToWideChar(CP_ACP, 0, m_name, -1, info->pszTitle, static_cast<int>(bytes / 2));
+        info->size.cx = 200;
+        info->size.cy = 120;
+        return S_OK;
+    }
+    // Each object counts as the control when it answers the control's interface.
+    STDMETHODIMP SetObjects(ULONG count, IUnknown** objects) override
+    {
+        if (count == 0) return S_OK;  // the frame lets go of its objects
+        int controls = 0;
+        for (ULONG i = 0; objects && i < count; ++i) {
+            IKvaqnControl* control = nullptr;
+            if (objects[i] &&
+                SUCCEEDED(objects[i]->QueryInterface(IID_IKvaqnControl, reinterpret_cast<void**>(&control)))) {
+                ++controls;
+                control->Release();
+            }
+        }
+        Log("Page %s objects %lu controls %d", m_name, count, controls);
+        return S_OK;
+    }
+    STDMETHODIMP Show(UINT cmd) override
+    {
+        if (m_window) ShowWindow(m_window, static_cast<int>(cmd));
+        return S_OK;
+    }
+    STDMETHODIMP Move(LPCRECT rect) override
+    {
+        if (!rect) return E_POINTER;
+        if (m_window)
+            MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
+        return S_OK;
+    }
+    STDMETHODIMP IsPageDirty() override { return S_FALSE; }
+    STDMETHODIMP Apply() override { return S_OK; }
+    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+
+private:
+    LONG m_ref = 0;
+    char m_name[12] = {};
+    IPropertyPageSite* m_site = nullptr;
+    HWND m_window = nullptr;
+};
+
+// A class object of this DLL: make gives a new object of its class (no
+// reference held yet). Class objects live as long as the DLL.
 class CStandinFactory : public IClassFactory {
 public:
+    CStandinFactory(const CLSID& clsid, IUnknown* (*make)(const CLSID&)) : m_clsid(clsid), m_make(make) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -790,7 +970,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        CKvaqnStandin* p = new CKvaqnStandin();
+        IUnknown* p = m_make(m_clsid);
         p->AddRef();
         HRESULT hr = p->QueryInterface(iid, out);
         p->Release();
@@ -801,9 +981,23 @@ public:
         if (lock) InterlockedIncrement(&g_locks); else InterlockedDecrement(&g_locks);
         return S_OK;
     }
+
+private:
+    CLSID m_clsid;
+    IUnknown* (*m_make)(const CLSID&);
 };
 
-CStandinFactory g_factory;
+IUnknown* MakeControl(const CLSID&) { return static_cast<IKvaqnControlDisp*>(new CKvaqnStandin()); }
+IUnknown* MakePage(const CLSID& clsid) { return new CRecordingPage(clsid); }
+
+CStandinFactory g_factory(CLSID_KvaqnControl, MakeControl);
+CStandinFactory g_pageFactories[] = {
+    CStandinFactory(kControlPages[0], MakePage), CStandinFactory(kControlPages[1], MakePage),
+    CStandinFactory(kControlPages[2], MakePage), CStandinFactory(kControlPages[3], MakePage),
+    CStandinFactory(kControlPages[4], MakePage), CStandinFactory(kControlPages[5], MakePage),
+};
+static_assert(sizeof(g_pageFactories) / sizeof(g_pageFactories[0]) == kControlPageCount, "a factory per page");
+
 
 void DefaultState()
 {
@@ -823,6 +1017,7 @@ void DefaultState()
     s.liveWindow = nullptr;
     s.errorText.clear();
     s.lutReadElements = 0;
+    ClearAnswers();
 }
 
 }  // namespace
@@ -847,33 +1042,58 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
+    for (int i = 0; i < kControlPageCount; ++i)
+        if (IsEqualCLSID(clsid, kControlPages[i])) return g_pageFactories[i].QueryInterface(iid, out);
     if (!IsEqualCLSID(clsid, CLSID_KvaqnControl)) return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(iid, out);
 }
+
+namespace {
+// "CLSID\{...}" of a class.
+std::string ClassKey(const CLSID& clsid)
+{
+    wchar_t wide[40] = {};
+    StringFromGUID2(clsid, wide, 40);
+    char text[40] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+    return std::string("CLSID\\") + text;
+}
+
+// An apartment-threaded in-process class of this DLL (path, n characters).
+bool RegisterClassKey(const std::string& keyName, const char* description, const char* path, DWORD n)
+{
+    HKEY key = nullptr, server = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(description),
+                   static_cast<DWORD>(strlen(description) + 1));
+    LONG r = RegCreateKeyExA(key, "InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return false;
+    const char model[] = "Apartment";
+    r = RegSetValueExA(server, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), n + 1);
+    if (r == ERROR_SUCCESS)
+        r = RegSetValueExA(server, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model), sizeof(model));
+    RegCloseKey(server);
+    return r == ERROR_SUCCESS;
+}
+}  // namespace
 
 STDAPI DllRegisterServer()
 {
     char path[MAX_PATH];
     DWORD n = GetModuleFileNameA(g_instance, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return SELFREG_E_CLASS;
-    HKEY key = nullptr, server = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kClsidKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return SELFREG_E_CLASS;
-    const char description[] = "KVAQN control stand-in";
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(description), sizeof(description));
-    LONG r = RegCreateKeyExA(key, "InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server, nullptr);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS) return SELFREG_E_CLASS;
-    const char model[] = "Apartment";
-    r = RegSetValueExA(server, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), n + 1);
-    if (r == ERROR_SUCCESS)
-        r = RegSetValueExA(server, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model), sizeof(model));
-    RegCloseKey(server);
-    return r == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+    if (!RegisterClassKey(kClsidKey, "KVAQN control stand-in", path, n)) return SELFREG_E_CLASS;
+    for (const CLSID& page : kControlPages)
+        if (!RegisterClassKey(ClassKey(page), "KVAQN control stand-in page", path, n)) return SELFREG_E_CLASS;
+    return S_OK;
 }
 
 STDAPI DllUnregisterServer()
 {
+    for (const CLSID& page : kControlPages) RegDeleteTreeA(HKEY_CLASSES_ROOT, ClassKey(page).c_str());
     LONG r = RegDeleteTreeA(HKEY_CLASSES_ROOT, kClsidKey);
     return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
 }
@@ -1058,4 +1278,22 @@ KVQSIM_API long KvqSimConnections()
     long n = 0;
     for (CKvaqnStandin* o : Live()) n += o->Connections();
     return n;
+}
+KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer)
+{
+    auto it = S().answers.find(dispid);
+    if (it != S().answers.end()) {
+        VariantClear(&it->second);
+        S().answers.erase(it);
+    }
+    if (!answer) return;
+    VARIANT copy;
+    VariantInit(&copy);
+    if (SUCCEEDED(VariantCopy(&copy, const_cast<VARIANT*>(answer)))) S().answers[dispid] = copy;
+}
+KVQSIM_API long KvqSimPropertyValue(long dispid)
+{
+    if (!S().open) return 0;
+    auto it = S().open->properties.find(dispid);
+    return it == S().open->properties.end() ? 0 : it->second;
 }

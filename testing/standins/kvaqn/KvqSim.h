@@ -3,6 +3,7 @@
 // picture its frames are made of and what live video was handed.
 #pragma once
 #include <windows.h>
+#include <oleauto.h>
 
 #ifdef KVQSIM_BUILDING
 #define KVQSIM_API extern "C" __declspec(dllexport)
@@ -110,3 +111,8 @@ KVQSIM_API void KvqSimResizeLutArrays(long elements);
 // the number of sink connections of all control objects.
 KVQSIM_API void KvqSimNotifyChanged(long dispid);
 KVQSIM_API long KvqSimConnections();
+// The next property gets of dispid answer a copy of answer instead of the
+// stored VT_I4 value (null: the stored value again); kept until reset.
+KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer);
+// Value last put into property dispid of the open board (0 when none).
+KVQSIM_API long KvqSimPropertyValue(long dispid);

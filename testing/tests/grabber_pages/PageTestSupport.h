@@ -10,6 +10,7 @@
 #include <vector>
 #include "ActivePage.h"
 #include "ComEnvironment.h"
+#include "GeneralPageValues.h"
 #include "GrabSim.h"
 #include "../axgrabber/MonoFixture.h"
 #include "GrabberControls.h"
@@ -43,34 +44,19 @@ inline ComPtr<IKVGenPageProps> Proxy()
 }
 
 // The proxy's four values.
-struct ProxyValues {
-    long sup, cur, streaming, source;
-    bool operator==(const ProxyValues& o) const
-    {
-        return sup == o.sup && cur == o.cur && streaming == o.streaming && source == o.source;
-    }
-};
+using ProxyValues = host::GeneralPageValues;
 
 inline void PutProxy(const ProxyValues& v)
 {
     ComPtr<IKVGenPageProps> p = Proxy();
     ASSERT_TRUE(p);
-    p->put_SupImageTypes(v.sup);
-    p->put_CurImageType(v.cur);
-    p->put_StreamingEnabled(v.streaming);
-    p->put_FixedSource(v.source);
+    host::PutGeneralPageValues(p.Get(), v);
 }
 
 inline ProxyValues GetProxy()
 {
-    ProxyValues v = {-1, -1, -1, -1};
     ComPtr<IKVGenPageProps> p = Proxy();
-    if (!p) return v;
-    p->get_SupImageTypes(&v.sup);
-    p->get_CurImageType(&v.cur);
-    p->get_StreamingEnabled(&v.streaming);
-    p->get_FixedSource(&v.source);
-    return v;
+    return p ? host::GetGeneralPageValues(p.Get()) : ProxyValues{-1, -1, -1, -1};
 }
 
 using mono::TakeLog;

@@ -23,3 +23,5 @@ ls "$out" >/dev/null
 # Files whose pixel offset leaves a gap behind the colour table, and their
 # packed twins with the pixel bytes alone.
 python3 "$(dirname "$0")/make_gap_bmps.py" "$out"
+# Row lists of the regions the extraction tests cut out.
+python3 "$(dirname "$0")/extract_spans.py" "$out"

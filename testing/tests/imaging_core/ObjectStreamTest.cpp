@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include "AllocCounter.h"
 #include "CcCalibration.h"
+#include "CcImage.h"
 #include "CcList.h"
 #include "CcNumber.h"
 #include "CcPropertyBag.h"
+#include "CcRoi.h"
 #include "CcString.h"
 #include "RecordBuilder.h"
 #include "VectorStream.h"
@@ -216,20 +218,56 @@ TEST(CcObjectStreamTest, ReadNewObjectCreatesFromTheHeaderAndCleansUp)
     EXPECT_EQ(5, v);
 }
 
-TEST(CcObjectStreamTest, FactoryCreatesTheCoreClassesByExactName)
+TEST(CcObjectStreamTest, FactoryCreatesEveryClassByExactName)
 {
-    struct Case {
+    // Every name the factory knows, in its order, with the type id and the
+    // pixel type (images) or kind (regions) of what it makes.
+    const struct {
         const char* name;
         int type;
-    } cases[] = {{"CcList", CC_TYPE_LIST},     {"CcCalibration", CC_TYPE_CALIBRATION},
-                 {"CcNumber", CC_TYPE_NUMBER}, {"CcString", CC_TYPE_STRING},
-                 {"CcPropertyBag", CC_TYPE_OBJECT}};
-    for (const Case& c : cases) {
+        int sub;
+    } cases[] = {
+        {"CcGrayImage256", CC_TYPE_IMAGE, CC_PIXEL_GRAY8},
+        {"CcGrayImageInt16", CC_TYPE_IMAGE, CC_PIXEL_INT16},
+        {"CcGrayImageInt32", CC_TYPE_IMAGE, CC_PIXEL_INT32},
+        {"CcGrayImageFloat", CC_TYPE_IMAGE, CC_PIXEL_FLOAT},
+        {"Cc24BitRGBImage", CC_TYPE_IMAGE, CC_PIXEL_RGB24},
+        {"Cc24BitHSLImage", CC_TYPE_IMAGE, CC_PIXEL_HSL24},
+        {"CcBinaryImage", CC_TYPE_IMAGE, CC_PIXEL_BINARY},
+        {"CcRoiRect", CC_TYPE_ROI, CC_ROI_RECT},
+        {"CcRoiLine", CC_TYPE_ROI, CC_ROI_LINE},
+        {"CcRoiFreeHandLine", CC_TYPE_ROI, CC_ROI_FREEHANDLINE},
+        {"CcRoiPolyLine", CC_TYPE_ROI, CC_ROI_POLYLINE},
+        {"CcRoiEllipse", CC_TYPE_ROI, CC_ROI_ELLIPSE},
+        {"CcRoiFreeHand", CC_TYPE_ROI, CC_ROI_FREEHAND},
+        {"CcRoiPolyFreeHand", CC_TYPE_ROI, CC_ROI_POLYFREEHAND},
+        {"CcRoiPoint", CC_TYPE_ROI, CC_ROI_POINT},
+        {"CcCurve", CC_TYPE_CURVE, -1},
+        {"CcGraph", CC_TYPE_GRAPH, -1},
+        {"CcList", CC_TYPE_LIST, -1},
+        {"CcCalibration", CC_TYPE_CALIBRATION, -1},
+        {"CcNumber", CC_TYPE_NUMBER, -1},
+        {"CcString", CC_TYPE_STRING, -1},
+        {"CcPropertyBag", CC_TYPE_OBJECT, -1},
+    };
+    EXPECT_EQ(22u, sizeof(cases) / sizeof(cases[0]));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CcObject* o = nullptr;
-        ASSERT_EQ(CC_OK, CcObjectStream::CreateObject(c.name, &o)) << c.name;
+        ASSERT_EQ(CC_OK, CcObjectStream::CreateObject(c.name, &o));
         ASSERT_NE(nullptr, o);
-        EXPECT_EQ(c.type, o->GetType()) << c.name;
-        delete o;
+        std::unique_ptr<CcObject> owned(o);
+        EXPECT_EQ(c.type, o->GetType());
+        if (c.type == CC_TYPE_IMAGE) {
+            EXPECT_EQ(c.sub, static_cast<CcImage*>(o)->GetPixelType());
+        }
+        if (c.type == CC_TYPE_ROI) {
+            EXPECT_EQ(c.sub, static_cast<CcRoi*>(o)->GetKind());
+            // A region names itself with the name it was made by.
+            char cls[64];
+            ASSERT_EQ(CC_OK, o->GetClassName(cls, sizeof(cls)));
+            EXPECT_STREQ(c.name, cls);
+        }
     }
     const char* refused[] = {"ccpropertybag", "CcPropertyBag ", "", "CcObject", "CcImage"};
     for (const char* name : refused) {

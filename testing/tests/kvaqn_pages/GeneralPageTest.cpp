@@ -4,6 +4,7 @@
 // calls): what it shows, what marks it modified, what Apply writes, the error
 // box of a failed control call, help, its page information and registration.
 #include "KvaqnPageFixture.h"
+#include "GeneralPageValues.h"
 #include "PlexaneConst.h"
 
 using namespace kvaqn_pages;
@@ -19,34 +20,19 @@ const int kAllControls[] = {kTimeout, kTimeoutLabel, kTimeoutUnit, kStreamingGro
 const char kQuestion[] = " Would you like to see additional help?";
 
 // The proxy's four General values.
-struct GeneralValues {
-    long sup, cur, streaming, source;
-    bool operator==(const GeneralValues& o) const
-    {
-        return sup == o.sup && cur == o.cur && streaming == o.streaming && source == o.source;
-    }
-};
+using GeneralValues = host::GeneralPageValues;
 
 void PutGeneral(const GeneralValues& v)
 {
     ComPtr<IKVGeneralPageProps> p = Proxy<IKVGeneralPageProps>(kGeneralPropsIid);
     ASSERT_TRUE(p);
-    p->put_SupImageTypes(v.sup);
-    p->put_CurImageType(v.cur);
-    p->put_StreamingEnabled(v.streaming);
-    p->put_FixedSource(v.source);
+    host::PutGeneralPageValues(p.Get(), v);
 }
 
 GeneralValues GetGeneral()
 {
-    GeneralValues v = {-1, -1, -1, -1};
     ComPtr<IKVGeneralPageProps> p = Proxy<IKVGeneralPageProps>(kGeneralPropsIid);
-    if (!p) return v;
-    p->get_SupImageTypes(&v.sup);
-    p->get_CurImageType(&v.cur);
-    p->get_StreamingEnabled(&v.streaming);
-    p->get_FixedSource(&v.source);
-    return v;
+    return p ? host::GetGeneralPageValues(p.Get()) : GeneralValues{-1, -1, -1, -1};
 }
 
 // The board's time-out as the control holds it.

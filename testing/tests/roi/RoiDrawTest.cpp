@@ -15,12 +15,7 @@ namespace {
 const int kCw = 240, kCh = 160;   // client area and memory DCs
 const int kImgH = 81, kImgW = 121;  // H = 80, W = 120
 
-struct Display {
-    const char* what;
-    int mode, zoom, xs, ys;
-    bool toRect;
-    RECT dest;
-};
+typedef RoiDisplay Display;
 
 const Display kDisplays[] = {
     {"scroll 1:1", CC_DISPLAY_SCROLL, 1, 0, 0, false, {}},
@@ -138,15 +133,6 @@ std::vector<Shape> Shapes()
     return v;
 }
 
-void ExpectSamePixels(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got)
-{
-    ASSERT_EQ(want.size(), got.size());
-    size_t bad = 0, first = 0;
-    for (size_t i = 0; i < want.size(); ++i)
-        if ((want[i] & 0xFFFFFF) != (got[i] & 0xFFFFFF) && bad++ == 0) first = i;
-    EXPECT_EQ(0u, bad) << "first at " << first % kCw << "," << first / kCw;
-}
-
 } // namespace
 
 TEST(RoiDraw, ShapesMatchGdiDrawingInEveryMapping)
@@ -168,7 +154,7 @@ TEST(RoiDraw, ShapesMatchGdiDrawingInEveryMapping)
                                  : s.roi->DrawToDC(got.Dc(), win.Handle(), d.xs, d.ys, d.mode, img.get(), d.zoom, pen);
                 ASSERT_EQ(CC_OK, r);
                 s.reference(want.Dc(), pen == CC_PEN_SELECTED ? red : green, d);
-                ExpectSamePixels(want.Pixels(), got.Pixels());
+                ExpectSamePixels(want.Pixels(), got.Pixels(), kCw);
             }
         }
     DeleteObject(green);
@@ -187,7 +173,7 @@ TEST(RoiDraw, DrawToWindowDrawsWhatDrawToDcDraws)
         ASSERT_EQ(CC_OK, s.roi->DrawToWindow(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_AUTO));
         MemoryDc want(kCw, kCh);
         s.reference(want.Dc(), red, kDisplays[0]);
-        ExpectSamePixels(want.Pixels(), TestWindow::ReadPixels(win.Handle(), kCw, kCh));
+        ExpectSamePixels(want.Pixels(), TestWindow::ReadPixels(win.Handle(), kCw, kCh), kCw);
     }
     DeleteObject(red);
     MemoryDc mem(10, 10);

@@ -227,15 +227,6 @@ TEST(RoiRecords, ImageWithAttachedRoisRoundTrips)
 namespace {
 
 // A small fixed-seed generator for the random shapes.
-struct Lcg {
-    uint32_t s;
-    int Next(int lo, int hi)
-    {
-        s = s * 1664525u + 1013904223u;
-        return lo + static_cast<int>((s >> 8) % static_cast<uint32_t>(hi - lo + 1));
-    }
-};
-
 } // namespace
 
 TEST(RoiSpans, RandomShapesForTheFloatOracle)

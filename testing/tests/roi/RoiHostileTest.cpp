@@ -227,3 +227,89 @@ TEST(RoiHostile, Records)
         }
     }
 }
+
+TEST(RoiHostile, Contours)
+{
+    Scene s;
+    const int baseline = CcRoi::InstanceCount();
+    const std::string path = TempPath("roi_hostile_contour.roi");
+    const char* const contours[] = {"CcRoiPolyFreeHand", "CcRoiFreeHand", "CcRoiPolyLine", "CcRoiFreeHandLine"};
+    for (const char* cls : contours) {
+        SCOPED_TRACE(cls);
+        // Files: every truncation, then counts of 0, negative, huge and beyond
+        // the data, and points set to extremes.
+        const std::vector<uint8_t> good = ReadFileBytes(kRoiData + "contour_" + cls + ".roi");
+        ASSERT_EQ(272u + 24u, good.size());
+        for (size_t len = 0; len < good.size(); ++len) {
+            ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + len)));
+            auto roi = Make(cls);
+            ASSERT_EQ(CC_ERROR, roi->LoadFromFile(path.c_str())) << len;
+            ASSERT_EQ(0, static_cast<const stImageFreeHand*>(roi->GetData())->count);
+            Exercise(*roi, s.win.Handle(), s.mem.Dc(), s.img.get());
+            ASSERT_TRUE(host::HeapsValid()) << len;
+        }
+        const int32_t counts[] = {0, -1, INT_MIN, INT_MAX, 4, 0x20000001, 1, 2};
+        Rng rng{0x2545F491u};
+        for (int i = 0; i < 300; ++i) {
+            std::vector<uint8_t> d = good;
+            const int32_t count = counts[rng.Below(8)];
+            std::memcpy(&d[8], &count, 4);
+            for (int e = rng.Below(4); e > 0; --e) PutValue(d, 272 + 4 * rng.Below(6), false, rng);
+            if (rng.Below(3) == 0) d.resize(d.size() + 8 * rng.Below(3), 0xFF);
+            ASSERT_TRUE(WriteFileBytes(path, d));
+            auto roi = Make(cls);
+            const int r = roi->LoadFromFile(path.c_str());
+            const int n = static_cast<const stImageFreeHand*>(roi->GetData())->count;
+            ASSERT_TRUE(r == CC_OK ? n == count : n == 0) << count;
+            Exercise(*roi, s.win.Handle(), s.mem.Dc(), s.img.get());
+            ASSERT_TRUE(host::HeapsValid()) << i;
+        }
+    }
+    DeleteFileA(path.c_str());
+
+    // A large contour after a small one of the same kind prepared its spans:
+    // the kind's scratch blocks hold three entries, so the large contour's
+    // span calls give nothing until it prepares its own.
+    for (const char* cls : contours) {
+        SCOPED_TRACE(cls);
+        auto small = Make(cls);
+        const stPOINTS three[3] = {{0, 0}, {2, 0}, {1, 2}};
+        stImageFreeHand rec = {0, 0, 0, 3, const_cast<stPOINTS*>(three), nullptr};
+        ASSERT_EQ(CC_OK, small->SetData(&rec));
+        ASSERT_NE(nullptr, small->PrepareSpans());
+        std::vector<stPOINTS> many;
+        for (int i = 0; i < 5000; ++i) many.push_back({i % 50, i / 50});
+        auto large = Make(cls);
+        rec.count = static_cast<int>(many.size());
+        rec.points = many.data();
+        ASSERT_EQ(CC_OK, large->SetData(&rec));
+        for (int y = 0; y < 100; y += 7) {
+            int n = -1;
+            large->GetRowSpan(y, &n);
+            ASSERT_EQ(0, n);
+            large->GetColumnSpan(y % 50, &n);
+            ASSERT_EQ(0, n);
+        }
+        ASSERT_TRUE(host::HeapsValid());
+        ASSERT_NE(nullptr, large->PrepareSpans());
+        int n = 0;
+        large->GetColumnSpan(10, &n);
+        EXPECT_EQ(100, n);
+        small->GetRowSpan(0, &n);
+        EXPECT_LE(2, n);
+        Exercise(*large, s.win.Handle(), s.mem.Dc(), s.img.get());
+        ASSERT_TRUE(host::HeapsValid());
+    }
+    // With every object of the kinds gone the scratch blocks are gone: a new
+    // contour's span call gives nothing before it prepares.
+    for (const char* cls : contours) {
+        auto fresh = Make(cls);
+        const stPOINTS two[2] = {{0, 0}, {1, 0}};
+        stImageFreeHand rec = {0, 0, 0, 2, const_cast<stPOINTS*>(two), nullptr};
+        ASSERT_EQ(CC_OK, fresh->SetData(&rec));
+        int n = -1;
+        fresh->GetRowSpan(0, &n);
+        EXPECT_EQ(0, n) << cls;
+    }
+    EXPECT_EQ(baseline, CcRoi::InstanceCount());
+}

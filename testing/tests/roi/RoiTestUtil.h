@@ -69,5 +69,61 @@ inline std::vector<int> Range(int lo, int hi)
     return v;
 }
 
+// A small generator of test values (a linear congruential one).
+struct Lcg {
+    uint32_t s;
+    int Next(int lo, int hi)
+    {
+        s = s * 1664525u + 1013904223u;
+        return lo + static_cast<int>((s >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    }
+};
+
+// Two pictures of width w (pixels as 0x??RRGGBB) are the same.
+inline void ExpectSamePixels(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, int w)
+{
+    ASSERT_EQ(want.size(), got.size());
+    size_t bad = 0, first = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if ((want[i] & 0xFFFFFF) != (got[i] & 0xFFFFFF) && bad++ == 0) first = i;
+    EXPECT_EQ(0u, bad) << "first at " << first % w << "," << first / w;
+}
+
+// Fills a window's w x h client area with 4 x 4 cells of colour(x, y).
+template <class Colour>
+void FillCells(HWND wnd, int w, int h, Colour colour)
+{
+    HDC dc = GetDC(wnd);
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4) {
+            RECT cell = {x, y, x + 4, y + 4};
+            HBRUSH b = CreateSolidBrush(colour(x, y));
+            FillRect(dc, &cell, b);
+            DeleteObject(b);
+        }
+    ReleaseDC(wnd, dc);
+}
+
+// How an image is shown for drawing: display mode, zoom, scroll, and for
+// DrawInRect the destination rectangle.
+struct RoiDisplay {
+    const char* what;
+    int mode, zoom, xs, ys;
+    bool toRect;
+    RECT dest;
+};
+
+// The client rectangle of a window in screen coordinates.
+inline RECT ScreenClient(HWND w)
+{
+    RECT rc;
+    GetClientRect(w, &rc);
+    POINT a = {0, 0}, b = {rc.right, rc.bottom};
+    ClientToScreen(w, &a);
+    ClientToScreen(w, &b);
+    RECT r = {a.x, a.y, b.x, b.y};
+    return r;
+}
+
 // Folder of the ROI test data (under the test programs' folder).
 const std::string kRoiData = "roi_data\\";

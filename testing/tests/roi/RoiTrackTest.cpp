@@ -37,17 +37,6 @@ void RunTrack(Scene& s, CcRoi& roi, int trackMode, const std::vector<Move>& path
 
 std::vector<int> Four(const int* p) { return std::vector<int>(p, p + 4); }
 
-RECT ScreenClient(HWND w)
-{
-    RECT rc;
-    GetClientRect(w, &rc);
-    POINT a = {0, 0}, b = {rc.right, rc.bottom};
-    ClientToScreen(w, &a);
-    ClientToScreen(w, &b);
-    RECT r = {a.x, a.y, b.x, b.y};
-    return r;
-}
-
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -271,15 +260,7 @@ TEST(RoiTrack, RubberBandDrawnTwiceRestoresThePixels)
 {
     Scene s;
     // A pattern in the window, and GDI's own R2_NOT outlines on a copy of it.
-    HDC dc = GetDC(s.Wnd());
-    for (int y = 0; y < 100; y += 4)
-        for (int x = 0; x < 200; x += 4) {
-            RECT cell = {x, y, x + 4, y + 4};
-            HBRUSH b = CreateSolidBrush(RGB(x, y * 2, (x + y) & 255));
-            FillRect(dc, &cell, b);
-            DeleteObject(b);
-        }
-    ReleaseDC(s.Wnd(), dc);
+    FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x + y) & 255); });
     const std::vector<uint32_t> original = TestWindow::ReadPixels(s.Wnd(), 200, 100);
 
     struct Case {

@@ -6,7 +6,8 @@ kind and refused ones).
 check DIR: reads what roi_tests left in DIR/out: the files SaveToFile wrote,
 the object records (through the record and bag reader of the image checks),
 and the line's pixel lists and the ellipse's spans, recomputed here with
-float32 rounding done by struct."""
+float32 rounding done by struct; the contours' point lists and spans through
+contour_oracle.py."""
 import math
 import os
 import struct
@@ -14,11 +15,20 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "images"))
 from object_records import Reader, read_record  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import contour_oracle  # noqa: E402
 
 VERSION = 0x3F800000
 KINDS = {"CcRoiRect": 0, "CcRoiLine": 1, "CcRoiEllipse": 4, "CcRoiPoint": 7}
 MEMBERS = {"CcRoiRect": "stImageRect", "CcRoiLine": "stImageLine", "CcRoiEllipse": "stImageEllipse",
            "CcRoiPoint": "stSubPixelImagePoint"}
+
+# The contour kinds, and the points each is saved with (kind k adds k to x).
+CONTOURS = {"CcRoiPolyFreeHand": 6, "CcRoiFreeHand": 5, "CcRoiPolyLine": 3, "CcRoiFreeHandLine": 2}
+
+
+def contour_points(kind):
+    return [1 + kind, 2, 3 + kind, -4, -5 + kind, 600000]
 
 
 def header(kind, size, name, tail=b""):
@@ -46,6 +56,8 @@ def write(folder):
         "header_short.roi": rect[:100],
         "kind_99.roi": header(99, 16, "nothing") + ints(1, 2, 3, 4),
     }
+    for cls, kind in CONTOURS.items():
+        files["contour_%s.roi" % cls] = header(kind, 3, "python " + cls) + ints(*contour_points(kind))
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
@@ -103,6 +115,36 @@ def check_roi_record(cls, rec, name, data):
     typ, value = bag["body"][key]
     if typ != 5 or value != data:
         fail("%s item type %d value %r" % (cls, typ, value))
+
+
+def check_contour_files(out):
+    for cls, kind in CONTOURS.items():
+        try:
+            with open(os.path.join(out, "saved_%s.roi" % cls), "rb") as f:
+                b = f.read()
+            name = "saved " + cls
+            want = struct.pack("<Iii", VERSION, kind, 3) + name.encode() + b"\0" * (260 - len(name))
+            want += ints(*contour_points(kind))
+            if b != want:
+                fail("%s file %r" % (cls, b[:16] + b[272:]))
+            with open(os.path.join(out, "record_%s.bin" % cls), "rb") as f:
+                rd = Reader(f.read())
+            got_cls, rec = read_record(rd)
+            bag_cls, bag = rec["body"]
+            key = cls + "::stImageFreeHand"
+            items = bag["body"]
+            if (got_cls, rec["name"], bag_cls, rd.pos) != (cls, name, "CcPropertyBag", len(rd.buf)):
+                fail("%s record: %s %r %s" % (cls, got_cls, rec["name"], bag_cls))
+            if list(items.keys()) != [key, key + "::stPOINTS"]:
+                fail("%s bag keys %r" % (cls, list(items.keys())))
+                continue
+            # Colour of the selected pen, the count, two zero words.
+            if items[key] != (5, ints(255, 0, 0, 3, 0, 0)):
+                fail("%s contour record %r" % (cls, items[key]))
+            if items[key + "::stPOINTS"] != (5, ints(*contour_points(kind))):
+                fail("%s points %r" % (cls, items[key + "::stPOINTS"]))
+        except (OSError, ValueError, KeyError, struct.error) as e:
+            fail("%s: %s" % (cls, e))
 
 
 def check_records(out):
@@ -206,6 +248,10 @@ def check(folder):
     check_files(out)
     check_records(out)
     check_oracles(out)
+    check_contour_files(out)
+    n = contour_oracle.check(os.path.join(out, "contour_tracks.txt"), fail)
+    if n < 200:
+        fail("only %d contours" % n)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
