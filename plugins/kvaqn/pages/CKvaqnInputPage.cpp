@@ -599,3 +599,11 @@ std::string CKvaqnInputPage::HelpFile() const
     if (m_helpPath.size() > MAX_PATH - 1) m_helpPath.resize(MAX_PATH - 1);
     return m_helpPath;
 }
+
+// F1: the help file at the context id the message carries (0 for a control
+// without one).
+bool CKvaqnInputPage::OnHelpMessage(const HELPINFO* info)
+{
+    CallWinHelp(HelpFile(), HELP_CONTEXT, info ? info->dwContextId : 0);
+    return true;
+}

@@ -36,6 +36,7 @@ protected:
     bool OnCommand(WORD id, WORD code) override;
     bool OnOtherMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) override;
     std::string HelpFile() const override;
+    bool OnHelpMessage(const HELPINFO* info) override;
 
 private:
     void ReadFeatures();

@@ -464,14 +464,17 @@ TEST_F(InputPageTest, HelpAndF1OpenTheSystemHelpFile)
     EXPECT_EQ(help.Calls()[0].caller, page.dlg);
 
     help.Clear();
-    HWND gain = page.Item(IDC_INPUT_GAIN);
-    SetWindowContextHelpId(gain, 4321);
-    SetFocus(gain);
-    const UINT kKeyF1 = 0x004D;  // WM_KEYF1
-    SendMessageA(gain, kKeyF1, 0, 0);
+    SetWindowContextHelpId(page.Item(IDC_INPUT_GAIN), 4321);
+    page.PressF1(IDC_INPUT_GAIN);
     ASSERT_EQ(help.Calls().size(), 1u);
     EXPECT_EQ(help.Calls()[0].file, file);
     EXPECT_EQ(help.Calls()[0].data, 4321u);
+    // A control without a help id asks for context 0.
+    help.Clear();
+    page.PressF1(IDC_INPUT_FILTER);
+    ASSERT_EQ(help.Calls().size(), 1u);
+    EXPECT_EQ(help.Calls()[0].file, file);
+    EXPECT_EQ(help.Calls()[0].data, 0u);
 
     PROPPAGEINFO info = {};
     ASSERT_EQ(page.page->GetPageInfo(&info), S_OK);
