@@ -3,33 +3,15 @@
 // nothing. Changes the registry, so it runs alone; the registration is put
 // back by the DLL itself.
 #include "PageTestSupport.h"
+#include "ClassUnregistered.h"
 
 using namespace pages;
 
 namespace {
-
-// Removes the proxy's class key for the scope; the DLL registers itself again after.
-class ProxyUnregistered {
-public:
-    ProxyUnregistered()
-    {
-        m_module = LoadLibraryA("KvmonPlugin.dll");
-        EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{DF6CC2A9-CA0F-46ED-B6E0-07C311638A77}"), ERROR_SUCCESS);
-    }
-    ~ProxyUnregistered()
-    {
-        using Register = HRESULT(STDAPICALLTYPE*)();
-        Register reg = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllRegisterServer")));
-        EXPECT_TRUE(reg && reg() == S_OK);
-        FreeLibrary(m_module);
-    }
-    ProxyUnregistered(const ProxyUnregistered&) = delete;
-    ProxyUnregistered& operator=(const ProxyUnregistered&) = delete;
-
-private:
-    HMODULE m_module;
+// The proxy's class key removed for the scope; the DLL registers itself again after.
+struct ProxyUnregistered : host::ClassUnregistered {
+    ProxyUnregistered() : ClassUnregistered("KvmonPlugin.dll", "{DF6CC2A9-CA0F-46ED-B6E0-07C311638A77}") {}
 };
-
 }  // namespace
 
 TEST(NoProxy, ShowSettingsAndThePagesWithoutTheProxy)

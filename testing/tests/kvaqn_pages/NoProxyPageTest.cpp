@@ -3,33 +3,15 @@
 // time-out. Changes the registry, so it runs alone; the DLL registers itself
 // again afterwards.
 #include "KvaqnPageFixture.h"
+#include "ClassUnregistered.h"
 
 using namespace kvaqn_pages;
 
 namespace {
-
-// Removes the proxy's class key for the scope.
-class ProxyUnregistered {
-public:
-    ProxyUnregistered() : m_module(LoadLibraryA("KvaqnPlugin.dll"))
-    {
-        EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{6F766E88-41A9-4d02-B0A5-D06DCB8CB74B}"), ERROR_SUCCESS);
-    }
-    ~ProxyUnregistered()
-    {
-        using Register = HRESULT(STDAPICALLTYPE*)();
-        Register reg =
-            reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(m_module, "DllRegisterServer")));
-        EXPECT_TRUE(reg && reg() == S_OK);
-        FreeLibrary(m_module);
-    }
-    ProxyUnregistered(const ProxyUnregistered&) = delete;
-    ProxyUnregistered& operator=(const ProxyUnregistered&) = delete;
-
-private:
-    HMODULE m_module;
+// The proxy's class key removed for the scope; the DLL registers itself again after.
+struct ProxyUnregistered : host::ClassUnregistered {
+    ProxyUnregistered() : ClassUnregistered("KvaqnPlugin.dll", "{6F766E88-41A9-4d02-B0A5-D06DCB8CB74B}") {}
 };
-
 }  // namespace
 
 TEST_F(KvaqnPageTest, GeneralPageWithoutTheProxy)
