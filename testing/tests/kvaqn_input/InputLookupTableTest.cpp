@@ -33,7 +33,7 @@ TEST(InputLookupTable, AFreshTableHasNothing)
     EXPECT_TRUE(t.CurvePoints(page, graph).empty());
 }
 
-TEST(InputLookupTable, PartExampleAreaOf100By50)
+TEST(InputLookupTable, AnAreaOf100By50WithTheIdentity)
 {
     // Point 255 of the identity lies 99 pixels right of the area's left edge
     // and one line below its top.
