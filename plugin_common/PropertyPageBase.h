@@ -117,6 +117,7 @@ protected:
         return m_objects[0].As(iid, out);
     }
     ULONG ObjectCount() const { return static_cast<ULONG>(m_objects.size()); }
+    IUnknown* ObjectAt(ULONG i) const { return i < m_objects.size() ? m_objects[i].Get() : nullptr; }
 
     // WinHelp on the page window.
     void CallWinHelp(const std::string& file, UINT command, ULONG_PTR data) const;

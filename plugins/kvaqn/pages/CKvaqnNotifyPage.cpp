@@ -15,7 +15,9 @@ CKvaqnNotifyPage::~CKvaqnNotifyPage()
 void CKvaqnNotifyPage::FinalRelease()
 {
     CKvaqnPage::FinalRelease();
-    UnadviseSink(m_adviseObject.Get());
+    std::vector<Connection> connections;
+    connections.swap(m_connections);
+    for (Connection& c : connections) c.point->Unadvise(c.cookie);
     if (m_sink) m_sink->SetOwner(nullptr);
     m_sink.Reset();
 }
@@ -27,8 +29,8 @@ HRESULT CKvaqnNotifyPage::AdviseSink(IUnknown* object)
     ComPtr<IUnknown> identity;
     HRESULT hr = object->QueryInterface(IID_IUnknown, identity.PutVoid());
     if (FAILED(hr)) return hr;
-    if (m_connection && identity.Get() == m_adviseObject.Get()) return S_OK;
-    UnadviseSink(m_adviseObject.Get());
+    for (const Connection& c : m_connections)
+        if (c.object.Get() == identity.Get()) return S_OK;
     ComPtr<IConnectionPointContainer> container;
     hr = identity.As(IID_IConnectionPointContainer, container);
     ComPtr<IConnectionPoint> point;
@@ -37,26 +39,23 @@ HRESULT CKvaqnNotifyPage::AdviseSink(IUnknown* object)
     DWORD cookie = 0;
     if (SUCCEEDED(hr)) hr = point->Advise(static_cast<IPropertyNotifySink*>(m_sink.Get()), &cookie);
     if (FAILED(hr)) return hr;
-    m_connection = point;
-    m_adviseObject = identity;
-    m_cookie = cookie;
+    m_connections.push_back({identity, point, cookie});
     return S_OK;
 }
 
 HRESULT CKvaqnNotifyPage::UnadviseSink(IUnknown* object)
 {
-    if (!m_connection) return S_FALSE;
-    if (object && object != m_adviseObject.Get()) {
-        ComPtr<IUnknown> identity;
-        if (FAILED(object->QueryInterface(IID_IUnknown, identity.PutVoid())) ||
-            identity.Get() != m_adviseObject.Get())
-            return S_FALSE;
+    if (!object) return S_FALSE;
+    ComPtr<IUnknown> identity;
+    if (FAILED(object->QueryInterface(IID_IUnknown, identity.PutVoid()))) return S_FALSE;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->object.Get() != identity.Get()) continue;
+        ComPtr<IConnectionPoint> point = std::move(it->point);
+        const DWORD cookie = it->cookie;
+        m_connections.erase(it);
+        return point->Unadvise(cookie);
     }
-    ComPtr<IConnectionPoint> point = std::move(m_connection);
-    HRESULT hr = point->Unadvise(m_cookie);
-    m_cookie = 0;
-    m_adviseObject.Reset();
-    return hr;
+    return S_FALSE;
 }
 
 std::string CKvaqnNotifyPage::HelpFile() const

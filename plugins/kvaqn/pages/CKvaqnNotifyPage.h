@@ -3,9 +3,10 @@
 // help from the Help folder of the system directory.
 //  - The page holds its CPageNotifySink from construction to destruction.
 //    AdviseSink connects it to an object's property-notify connection point
-//    (once: a second call for the same object does nothing); the connection
-//    is kept until UnadviseSink or the page's destruction, which also clears
-//    the sink's owner, so no notification reaches a page that is gone.
+//    (once per object: a second call for the same object does nothing); each
+//    connection is kept until UnadviseSink for its object or the page's
+//    destruction, which disconnects every object and clears the sink's owner,
+//    so no notification reaches a page that is gone.
 //  - OnChanged is the page's own; OnRequestEdit answers S_OK.
 //  - Help: the path is the system directory, "\Help\" and the page's
 //    help-file string, built on the first request (at most 259 characters).
@@ -13,6 +14,7 @@
 //    carries; IPropertyPage::Help ignores the directory it is given and calls
 //    WinHelp with HELP_CONTEXT and the page's help context.
 #pragma once
+#include <vector>
 #include "CKvaqnPage.h"
 #include "CPageNotifySink.h"
 #include "IPageNotifyTarget.h"
@@ -34,9 +36,13 @@ protected:
     std::string HelpFile() const override;
 
 private:
+    struct Connection {
+        ComPtr<IUnknown> object;  // identity of the connected object
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie;
+    };
+
     ComPtr<CPageNotifySink> m_sink;
-    ComPtr<IUnknown> m_adviseObject;  // identity of the object the sink is connected to
-    ComPtr<IConnectionPoint> m_connection;
-    DWORD m_cookie = 0;
+    std::vector<Connection> m_connections;
     mutable char m_helpPath[260] = {};
 };

@@ -9,6 +9,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -49,8 +50,10 @@ struct Board {
     long outputs;
     long dioConfig;
     std::map<int, long> values;
-    // Capabilities set by the tests, over those of the profile.
+    // Capability answers beyond the profile's (one long or four), and the
+    // input lookup tables by index.
     std::map<long, std::vector<long>> capabilities;
+    std::map<long, std::vector<long>> luts;
     std::map<long, long> properties;  // by dispid
 };
 
@@ -75,11 +78,13 @@ struct State {
     long lastVersion = -1;
     long lastStride = 0, lastRows = 0, lastBpp = 0;
     std::string errorText;
+    long lutReadElements = 0;
     // Property answers other than the stored VT_I4 value, by dispid.
     std::map<long, VARIANT> answers;
 };
 
 KvqBoardProfile MakeProfile(long deviceType);
+void AddInputFeatures(Board& b);
 
 // A process that sets nothing up (the demonstration) finds two boards.
 State MakeStartState()
@@ -91,6 +96,7 @@ State MakeStartState()
         Board b{};
         b.profile = MakeProfile(types[i]);
         b.currentInput = 0;
+        AddInputFeatures(b);
         s.boards[names[i]] = b;
     }
     return s;
@@ -230,6 +236,7 @@ public:
     // Tells every sink; a sink may disconnect while it is told.
     void Changed(DISPID id)
     {
+        // A sink may disconnect while it is told: tell a copy.
         std::vector<IPropertyNotifySink*> sinks;
         for (auto& s : m_sinks) {
             s.second->AddRef();
@@ -240,12 +247,20 @@ public:
             s->Release();
         }
     }
+    long Connections() const { return static_cast<long>(m_sinks.size()); }
 
 private:
     IConnectionPointContainer* m_owner;
     std::map<DWORD, IPropertyNotifySink*> m_sinks;
     DWORD m_nextCookie = 0;
 };
+
+// The control objects alive in the process.
+std::vector<CKvaqnStandin*>& Live()
+{
+    static std::vector<CKvaqnStandin*> live;
+    return live;
+}
 
 class CKvaqnStandin : public IKvaqnControlDisp, public IConnectionPointContainer, public ISupportErrorInfo {
 public:
@@ -257,26 +272,13 @@ public:
     }
     virtual ~CKvaqnStandin()
     {
-        std::vector<CKvaqnStandin*>& live = Live();
-        for (size_t i = 0; i < live.size(); ++i)
-            if (live[i] == this) live.erase(live.begin() + static_cast<long>(i--));
+        Live().erase(std::find(Live().begin(), Live().end(), this));
         InterlockedDecrement(&g_objects);
         InterlockedDecrement(&g_locks);
     }
-
-    // The objects alive in the process, oldest first.
-    static std::vector<CKvaqnStandin*>& Live()
-    {
-        static std::vector<CKvaqnStandin*> live;
-        return live;
-    }
-    // A property change reported to the object's sinks.
-    void NotifyChanged(DISPID id)
-    {
-        AddRef();
-        m_point.Changed(id);
-        Release();
-    }
+    // Tells the object's sinks that property dispid changed.
+    void Notify(DISPID dispid) { m_point.Changed(dispid); }
+    long Connections() const { return m_point.Connections(); }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
@@ -496,13 +498,14 @@ public:
         HRESULT hr = Enter(42);
         if (FAILED(hr)) return hr;
         if (!buffer) return E_POINTER;
-        const KvqBoardProfile& p = S().open->profile;
-        auto set = S().open->capabilities.find(id);
-        if (set != S().open->capabilities.end()) {
-            if (size != static_cast<long>(set->second.size() * sizeof(long))) return Fail("Wrong capability buffer size.");
-            memcpy(buffer, set->second.data(), static_cast<size_t>(size));
+        auto own = S().open->capabilities.find(id);
+        if (own != S().open->capabilities.end()) {
+            const std::vector<long>& answer = own->second;
+            if (size != static_cast<long>(answer.size() * sizeof(long))) return Fail("Wrong capability buffer size.");
+            memcpy(buffer, answer.data(), answer.size() * sizeof(long));
             return S_OK;
         }
+        const KvqBoardProfile& p = S().open->profile;
         const long* four = nullptr;
         long one = 0;
         switch (id) {
@@ -530,6 +533,43 @@ public:
         auto it = S().frames.find(frameId.lVal);
         if (it == S().frames.end()) return Fail("Unknown frame id.");
         return Lay(frameId.lVal, it->second);
+    }
+    // The table travels as a one-dimensional VT_I4 array from index 0. A read
+    // takes a VT_ARRAY | VT_I4 | VT_BYREF variant whose pointer field holds
+    // the array itself, and fills at most as many entries as the board's
+    // table has; a write takes a VT_ARRAY | VT_I4 variant and keeps a copy.
+    STDMETHODIMP ReadInputLut(long index, long reserved, VARIANT table) override
+    {
+        SAFEARRAY* a = V_VT(&table) == (VT_ARRAY | VT_I4 | VT_BYREF) ? V_ARRAY(&table) : nullptr;
+        Log("ReadInputLut %ld %ld %s %ld", index, reserved, a ? "array" : "other", ArrayElements(a));
+        HRESULT hr = Enter(47);
+        if (FAILED(hr)) return hr;
+        if (!a || ArrayElements(a) < 0) return Fail("The table is not a VT_I4 array.");
+        auto it = S().open->luts.find(index);
+        if (it == S().open->luts.end()) return Fail("No such lookup table.");
+        if (S().lutReadElements > 0) {
+            SAFEARRAYBOUND b = {static_cast<ULONG>(S().lutReadElements), 0};
+            if (FAILED(SafeArrayRedim(a, &b))) return Fail("The table array cannot be resized.");
+        }
+        long* data = nullptr;
+        if (FAILED(SafeArrayAccessData(a, reinterpret_cast<void**>(&data)))) return Fail("The table array is locked.");
+        const size_t n = std::min(it->second.size(), static_cast<size_t>(ArrayElements(a)));
+        if (n) memcpy(data, it->second.data(), n * sizeof(long));
+        SafeArrayUnaccessData(a);
+        return S_OK;
+    }
+    STDMETHODIMP WriteInputLut(long index, long reserved, VARIANT table) override
+    {
+        SAFEARRAY* a = V_VT(&table) == (VT_ARRAY | VT_I4) ? V_ARRAY(&table) : nullptr;
+        Log("WriteInputLut %ld %ld %s %ld", index, reserved, a ? "array" : "other", ArrayElements(a));
+        HRESULT hr = Enter(48);
+        if (FAILED(hr)) return hr;
+        if (!a || ArrayElements(a) < 0) return Fail("The table is not a VT_I4 array.");
+        long* data = nullptr;
+        if (FAILED(SafeArrayAccessData(a, reinterpret_cast<void**>(&data)))) return Fail("The table array is locked.");
+        S().open->luts[index].assign(data, data + ArrayElements(a));
+        SafeArrayUnaccessData(a);
+        return S_OK;
     }
     STDMETHODIMP GetInput(long* input) override
     {
@@ -704,6 +744,17 @@ private:
         HRESULT hr = Enter(slot);
         if (SUCCEEDED(hr)) store(*S().open, value);
         return hr;
+    }
+    // Elements of a one-dimensional VT_I4 array indexed from 0; -1 for
+    // anything else.
+    static long ArrayElements(SAFEARRAY* a)
+    {
+        VARTYPE vt = VT_EMPTY;
+        LONG lower = 0, upper = 0;
+        if (!a || SafeArrayGetDim(a) != 1 || FAILED(SafeArrayGetVartype(a, &vt)) || vt != VT_I4 ||
+            FAILED(SafeArrayGetLBound(a, 1, &lower)) || FAILED(SafeArrayGetUBound(a, 1, &upper)) || lower != 0)
+            return -1;
+        return upper + 1;
     }
     HRESULT Placeholder(int slot)
     {
@@ -972,6 +1023,7 @@ void DefaultState()
     s.activeFrame = -1;
     s.liveWindow = nullptr;
     s.errorText.clear();
+    s.lutReadElements = 0;
     ClearAnswers();
 }
 
@@ -1097,6 +1149,23 @@ KvqBoardProfile MakeProfile(long deviceType)
     }
     return profile;
 }
+
+// What the input settings of every board offer until a test says otherwise:
+// four lookup tables of 256 entries, each the identity, filters, A/D with an
+// offset of -200 to 200 mV and a reference of 0 to 1000 mV, composite and
+// variable-scan video, and both pixel clocks.
+void AddInputFeatures(Board& b)
+{
+    const std::map<long, std::vector<long>> answers = {
+        {8, {4}},   {9, {255}},   {256, {1}}, {257, {0x0F}}, {272, {1}},
+        {275, {-200000, 200000, 1000, 0}},    {277, {0, 1000000, 5000, 0}},
+        {289, {3}}, {352, {1}},   {354, {3}}, {519, {1}},
+    };
+    b.capabilities = answers;
+    std::vector<long> identity(256);
+    for (long i = 0; i < 256; ++i) identity[static_cast<size_t>(i)] = i;
+    for (long t = 0; t < 4; ++t) b.luts[t] = identity;
+}
 }  // namespace
 
 KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile)
@@ -1105,6 +1174,7 @@ KVQSIM_API void KvqSimAddBoard(const char* name, const KvqBoardProfile* profile)
     Board b{};
     b.profile = *profile;
     b.currentInput = profile->currentInput;
+    AddInputFeatures(b);
     S().boards[name] = b;
 }
 
@@ -1174,15 +1244,47 @@ KVQSIM_API long KvqSimBoardValue(int getterSlot)
 {
     return S().open ? S().open->values[getterSlot] : 0;
 }
-KVQSIM_API void KvqSimSetCapability(long id, const long* values, int count)
+
+KVQSIM_API void KvqSimSetCapability(long id, const long* values, long count)
 {
-    if (!S().open || !values || count < 1) return;
-    S().open->capabilities[id].assign(values, values + count);
+    if (!S().open) return;
+    if (!values || count < 1) S().open->capabilities.erase(id);
+    else S().open->capabilities[id].assign(values, values + count);
 }
+KVQSIM_API void KvqSimSetInputLut(long index, const long* values, long count)
+{
+    if (!S().open) return;
+    if (!values || count < 0) S().open->luts.erase(index);
+    else S().open->luts[index].assign(values, values + count);
+}
+KVQSIM_API long KvqSimInputLut(long index, long* buffer, long size)
+{
+    if (!S().open) return -1;
+    auto it = S().open->luts.find(index);
+    if (it == S().open->luts.end()) return -1;
+    const long n = static_cast<long>(it->second.size());
+    if (buffer && size > 0) memcpy(buffer, it->second.data(), static_cast<size_t>(std::min(n, size)) * sizeof(long));
+    return n;
+}
+KVQSIM_API void KvqSimResizeLutArrays(long elements)
+{
+    S().lutReadElements = elements;
+}
+
 KVQSIM_API void KvqSimNotifyChanged(long dispid)
 {
-    std::vector<CKvaqnStandin*> live = CKvaqnStandin::Live();
-    for (CKvaqnStandin* o : live) o->NotifyChanged(dispid);
+    std::vector<CKvaqnStandin*> objects = Live();
+    for (CKvaqnStandin* o : objects) {
+        o->AddRef();
+        o->Notify(dispid);
+        o->Release();
+    }
+}
+KVQSIM_API long KvqSimConnections()
+{
+    long n = 0;
+    for (CKvaqnStandin* o : Live()) n += o->Connections();
+    return n;
 }
 KVQSIM_API long KvqSimAdviseCount() { return g_advises; }
 KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer)

@@ -92,14 +92,25 @@ KVQSIM_API long KvqSimObjects();
 // or when no board is open); its setter stores into the same place.
 KVQSIM_API void KvqSimSetBoardValue(int getterSlot, long value);
 KVQSIM_API long KvqSimBoardValue(int getterSlot);
-// What capability id of the open board answers from now on: count longs,
-// asked with a buffer of exactly that size (the other sizes fail). Without
-// it a board answers its profile; capability 304 (settable active video
-// area) answers 1.
-KVQSIM_API void KvqSimSetCapability(long id, const long* values, int count);
-// Every control object alive tells its property-notify sinks that property
-// dispid changed.
+
+// Input settings. Every board answers the capabilities of the input page
+// (lookup tables 8 and 9, filter 256 and 257, A/D 272, 275 and 277, video
+// types 289, pixel clock 352, 354 and 519) with defaults and has four
+// identity lookup tables of 256 entries. KvqSimSetCapability replaces the
+// open board's answer to id by count longs (count 0: the query fails).
+KVQSIM_API void KvqSimSetCapability(long id, const long* values, long count);
+// The open board's lookup table index (count -1 removes it), and a copy of it
+// into buffer (at most size entries); answers the table's length, -1 when
+// there is no such table.
+KVQSIM_API void KvqSimSetInputLut(long index, const long* values, long count);
+KVQSIM_API long KvqSimInputLut(long index, long* buffer, long size);
+// Every later ReadInputLut first resizes the caller's array to elements
+// entries (0: leaves it as given).
+KVQSIM_API void KvqSimResizeLutArrays(long elements);
+// Every control object tells its connected sinks that dispid changed, and
+// the number of sink connections of all control objects.
 KVQSIM_API void KvqSimNotifyChanged(long dispid);
+KVQSIM_API long KvqSimConnections();
 // Sinks connected to the property-notify points of all control objects.
 KVQSIM_API long KvqSimAdviseCount();
 // The next property gets of dispid answer a copy of answer instead of the

@@ -12,7 +12,8 @@ EXPECTED = {
     109: "GetInput", 110: "SelectInput", 123: "QueryFeatureFlag", 124: "StartPassthrough",
     125: "StopPassthrough", 130: "GetInputLineMask", 131: "GetOutputLineMask", 132: "ReadInputLines",
     133: "WriteOutputLines", 149: "IsFeatureSupported", 188: "GetCameraDepth", 189: "SetCameraDepth",
-    206: "GetVariableScanMode", 215: "GetDioConfig", 216: "SetDioConfig", 222: "GetScaleLimit",
+    47: "ReadInputLut", 48: "WriteInputLut", 206: "GetVariableScanMode",
+    215: "GetDioConfig", 216: "SetDioConfig", 222: "GetScaleLimit",
     # settings block: getter slot and its setter after it
     49: "GetActiveLineCount", 50: "SetActiveLineCount", 55: "GetBoardValue56", 57: "GetBoardValue60",
     94: "SetBoardValue132", 175: "GetWriteGuardFlag", 176: "SetWriteGuardFlag", 194: "GetBoardValue284",
