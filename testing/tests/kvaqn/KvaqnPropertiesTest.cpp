@@ -95,13 +95,13 @@ class KvaqnPropertiesTest : public KvaqnTest {
 protected:
     // Calls show with a visible owner; action runs on the frame once it is
     // up, then the frame is cancelled. Answers whether the frame appeared.
-    bool WithFrame(const std::function<HRESULT(HWND)>& show, const std::function<void()>& action, HRESULT* hr)
+    bool WithFrame(const std::function<HRESULT(HWND)>& show, const std::function<void(HWND)>& action, HRESULT* hr)
     {
         INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES};
         InitCommonControlsEx(&icc);
         TestWindow owner(300, 200);
         ModalDriver driver([&](HWND frame) {
-            if (action) action();
+            if (action) action(frame);
             ModalDriver::PressButton(frame, IDCANCEL);
         });
         *hr = show(owner.Handle());
@@ -110,7 +110,11 @@ protected:
     bool ShowSettings(const std::function<void()>& action = nullptr)
     {
         HRESULT hr = E_FAIL;
-        const bool shown = WithFrame([&](HWND owner) { return p.src->ShowSettings(owner); }, action, &hr);
+        const bool shown = WithFrame([&](HWND owner) { return p.src->ShowSettings(owner); },
+                                     [&](HWND) {
+                                         if (action) action();
+                                     },
+                                     &hr);
         EXPECT_EQ(hr, S_OK);
         EXPECT_EQ(p.Text(), kSucceeded);
         return shown;
@@ -309,6 +313,38 @@ TEST_F(KvaqnPropertiesTest, SettingsFrameSharesTheFrameValuesThroughTheProxy)
     EXPECT_EQ(again.cur, IMAGE_TYPE_GRAY16);
     EXPECT_EQ(again.width, 400);
     EXPECT_TRUE(Only(TakeLog(), "SetFrameFormat").empty());
+}
+
+// The tab titles of a property frame, left to right.
+std::vector<std::string> TabTitles(HWND frame)
+{
+    std::vector<std::string> titles;
+    HWND tabs = FindWindowExA(frame, nullptr, "SysTabControl32", nullptr);
+    const LRESULT n = tabs ? SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n; ++i) {
+        char text[64] = {};
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof(text);
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        titles.push_back(text);
+    }
+    return titles;
+}
+
+TEST_F(KvaqnPropertiesTest, SettingsFrameShowsThePluginsPagesBeforeTheControls)
+{
+    OpenBoard("KV447X-0", Profile(112));
+    std::vector<std::string> titles;
+    HRESULT hr = E_FAIL;
+    ASSERT_TRUE(WithFrame([&](HWND owner) { return p.src->ShowSettings(owner); },
+                          [&](HWND frame) { titles = TabTitles(frame); }, &hr));
+    EXPECT_EQ(hr, S_OK);
+    // The plug-in's own three pages come first; the control's five follow.
+    ASSERT_EQ(titles.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 3),
+              (std::vector<std::string>{"General", "Input", "Spatial"}));
 }
 
 TEST_F(KvaqnPropertiesTest, FrameBoundsOfEachKindOfBoard)
