@@ -1,5 +1,6 @@
 #include "ModalDriver.h"
 #include <algorithm>
+#include <commctrl.h>
 
 ModalDriver* ModalDriver::s_current = nullptr;
 MessageBoxCatcher* MessageBoxCatcher::s_current = nullptr;
@@ -67,6 +68,27 @@ std::string ModalDriver::ControlText(HWND dlg, int id)
 void ModalDriver::SetControlText(HWND dlg, int id, const std::string& text)
 {
     SetDlgItemTextA(dlg, id, text.c_str());
+}
+
+std::vector<std::string> ModalDriver::TabTexts(HWND tabs)
+{
+    std::vector<std::string> out;
+    const LRESULT n = tabs ? SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n; ++i) {
+        char text[128] = {};
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof(text);
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<std::string> ModalDriver::FrameTabTexts(HWND frame)
+{
+    return TabTexts(FindWindowExA(frame, nullptr, "SysTabControl32", nullptr));
 }
 
 std::string ModalDriver::WindowTextOf(HWND wnd)

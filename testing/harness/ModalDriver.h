@@ -25,6 +25,10 @@ public:
     static LONG ControlStyle(HWND dlg, int id) { return GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE); }
     static void SetControlText(HWND dlg, int id, const std::string& text);
     static std::string WindowTextOf(HWND wnd);
+    // The item texts of a tab control, left to right.
+    static std::vector<std::string> TabTexts(HWND tabs);
+    // Those of a property frame's tabs (none when it has no tab control).
+    static std::vector<std::string> FrameTabTexts(HWND frame);
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);

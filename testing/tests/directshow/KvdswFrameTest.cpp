@@ -13,19 +13,7 @@ const char kNoResources[] = "There are not enought resources to perform the requ
 
 std::vector<std::string> TabTitles(HWND dlg)
 {
-    std::vector<std::string> titles;
-    HWND tabs = GetDlgItem(dlg, kTabs);
-    const LRESULT n = SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-        char text[64] = {};
-        TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof(text);
-        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        titles.push_back(text);
-    }
-    return titles;
+    return ModalDriver::TabTexts(GetDlgItem(dlg, kTabs));
 }
 
 // Changes the tab as a click does: the notifications around the selection.

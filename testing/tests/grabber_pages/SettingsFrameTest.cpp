@@ -8,24 +8,6 @@ using namespace pages;
 
 namespace {
 
-std::vector<std::string> TabTexts(HWND frame)
-{
-    std::vector<std::string> out;
-    HWND tabs = FindWindowExA(frame, nullptr, "SysTabControl32", nullptr);
-    if (!tabs) return out;
-    LRESULT n = SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-        char text[128] = {};
-        TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof(text);
-        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        out.push_back(text);
-    }
-    return out;
-}
-
 struct FindId {
     int id;
     HWND found;
@@ -68,7 +50,7 @@ TEST_F(SettingsFrameTest, FrameShowsTheOwnPagesAndTheProxyComesBack)
     std::string timeoutShown;
     ProxyValues pushed = {-1, -1, -1, -1};
     ModalDriver driver([&](HWND frame) {
-        tabs = TabTexts(frame);
+        tabs = ModalDriver::FrameTabTexts(frame);
         FindId f = {422, nullptr};
         EnumChildWindows(frame, FindById, reinterpret_cast<LPARAM>(&f));
         timeoutShown = ModalDriver::WindowTextOf(f.found);

@@ -315,31 +315,13 @@ TEST_F(KvaqnPropertiesTest, SettingsFrameSharesTheFrameValuesThroughTheProxy)
     EXPECT_TRUE(Only(TakeLog(), "SetFrameFormat").empty());
 }
 
-// The tab titles of a property frame, left to right.
-std::vector<std::string> TabTitles(HWND frame)
-{
-    std::vector<std::string> titles;
-    HWND tabs = FindWindowExA(frame, nullptr, "SysTabControl32", nullptr);
-    const LRESULT n = tabs ? SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
-    for (LRESULT i = 0; i < n; ++i) {
-        char text[64] = {};
-        TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof(text);
-        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        titles.push_back(text);
-    }
-    return titles;
-}
-
 TEST_F(KvaqnPropertiesTest, SettingsFrameShowsThePluginsPagesBeforeTheControls)
 {
     OpenBoard("KV447X-0", Profile(112));
     std::vector<std::string> titles;
     HRESULT hr = E_FAIL;
     ASSERT_TRUE(WithFrame([&](HWND owner) { return p.src->ShowSettings(owner); },
-                          [&](HWND frame) { titles = TabTitles(frame); }, &hr));
+                          [&](HWND frame) { titles = ModalDriver::FrameTabTexts(frame); }, &hr));
     EXPECT_EQ(hr, S_OK);
     // The plug-in's own three pages come first; the control's five follow.
     ASSERT_EQ(titles.size(), 8u);
