@@ -11,6 +11,9 @@ class CInputLookupTable {
 public:
     // The most entries a table can have.
     static const long kMaxLength = 65536;
+    // The most tables the page lists: a larger count from the control is cut
+    // (a board has a handful; filling a list with billions would hang).
+    static const long kMaxTables = 256;
 
     CInputLookupTable();
 
@@ -20,9 +23,9 @@ public:
     // The control calls go through control.Call(&IKvaqnControl::Method,
     // arguments...) (the page's KvaqnControlUse).
 
-    // Capability 8 into the count; when the board has tables, capability 9
-    // into the length (its answer plus 1, cut to 0 ... kMaxLength) and the
-    // control's active table into the index. The table itself is read by
+    // Capability 8 into the count (cut to kMaxTables); when the board has
+    // tables, capability 9 into the length (its answer plus 1, cut to
+    // 0 ... kMaxLength) and the control's active table into the index. The table itself is read by
     // ReadTable.
     template <class Control>
     HRESULT ReadCounts(const Control& control)
@@ -30,7 +33,7 @@ public:
         long count = 0, last = 0, index = 0;
         HRESULT hr = control.Call(&IKvaqnControl::QueryCapability, kCapTableCount, &count, 4L);
         if (FAILED(hr)) return hr;
-        m_count = count;
+        m_count = count > kMaxTables ? kMaxTables : count;
         if (!m_count) return S_OK;
         hr = control.Call(&IKvaqnControl::QueryCapability, kCapTableLast, &last, 4L);
         if (FAILED(hr)) return hr;

@@ -111,6 +111,22 @@ TEST_F(InputLutTest, DeviceType45MakesAThirdOfTheIndexActive)
     EXPECT_EQ(Table(5), Ramp(256, 255, -1));
 }
 
+TEST_F(InputLutTest, AHugeTableCountListsAtMost256Tables)
+{
+    for (long count : {256L, 257L, 0x7FFFFFFFL}) {
+        SCOPED_TRACE(count);
+        KvqSimReset();
+        Board board(42);
+        SetCapability(8, {count});
+        ActivePage page({board.Unknown()});
+        ASSERT_EQ(page.activated, S_OK);
+        const std::vector<std::string> items = page.Items(IDC_INPUT_LUT);
+        ASSERT_EQ(items.size(), 256u);
+        EXPECT_EQ(items.front(), "0");
+        EXPECT_EQ(items.back(), "255");
+    }
+}
+
 TEST_F(InputLutTest, LengthsBeyondTheBufferAreCutAndNegativeOnesCountAsEmpty)
 {
     {
