@@ -32,6 +32,16 @@ struct ComMapEntry {
     }
 
 // Reference count, outer unknown and the map walk shared by every COM class.
+// A property getter of a plain value store: copies the stored value out;
+// with no place to write to, E_POINTER.
+template <class T>
+inline HRESULT CopyOut(const T& field, T* out)
+{
+    if (!out) return E_POINTER;
+    *out = field;
+    return S_OK;
+}
+
 class ComObjectRoot {
 public:
     virtual ~ComObjectRoot() = default;

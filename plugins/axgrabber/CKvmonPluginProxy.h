@@ -11,24 +11,16 @@ public:
         COM_INTERFACE_ENTRY(IID_IKVGenPageProps, IKVGenPageProps)
     END_COM_MAP()
 
-    STDMETHOD(get_SupImageTypes)(long* value) override { return Get(m_supImageTypes, value); }
+    STDMETHOD(get_SupImageTypes)(long* value) override { return CopyOut(m_supImageTypes, value); }
     STDMETHOD(put_SupImageTypes)(long value) override { m_supImageTypes = value; return S_OK; }
-    STDMETHOD(get_CurImageType)(long* value) override { return Get(m_curImageType, value); }
+    STDMETHOD(get_CurImageType)(long* value) override { return CopyOut(m_curImageType, value); }
     STDMETHOD(put_CurImageType)(long value) override { m_curImageType = value; return S_OK; }
-    STDMETHOD(get_StreamingEnabled)(long* value) override { return Get(m_streamingEnabled, value); }
+    STDMETHOD(get_StreamingEnabled)(long* value) override { return CopyOut(m_streamingEnabled, value); }
     STDMETHOD(put_StreamingEnabled)(long value) override { m_streamingEnabled = value; return S_OK; }
-    STDMETHOD(get_FixedSource)(long* value) override { return Get(m_fixedSource, value); }
+    STDMETHOD(get_FixedSource)(long* value) override { return CopyOut(m_fixedSource, value); }
     STDMETHOD(put_FixedSource)(long value) override { m_fixedSource = value; return S_OK; }
 
 private:
-    // A getter with no place to write to answers E_POINTER.
-    static HRESULT Get(long field, long* value)
-    {
-        if (!value) return E_POINTER;
-        *value = field;
-        return S_OK;
-    }
-
     long m_supImageTypes = 0;
     long m_curImageType = 0;
     long m_streamingEnabled = 0;

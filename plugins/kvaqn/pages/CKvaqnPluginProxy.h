@@ -45,15 +45,6 @@ public:
     }
 
 private:
-    // A get with no place to write to answers E_POINTER.
-    template <class T>
-    static HRESULT CopyOut(const T& field, T* out)
-    {
-        if (!out) return E_POINTER;
-        *out = field;
-        return S_OK;
-    }
-
     long m_supImageTypes = 0;
     long m_curImageType = 0;
     long m_streamingEnabled = 0;
