@@ -1,7 +1,6 @@
 #include "TestWindow.h"
 #include "MemoryCanvas.h"
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 const char kClass[] = "KvTestWindow";
@@ -34,11 +33,7 @@ TestWindow::TestWindow(int clientWidth, int clientHeight, const char* title)
     RegisterClassA(&wc);
     RECT r = {0, 0, clientWidth, clientHeight};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    // Tests that read back what they drew keep their windows above the
-    // windows other tests open meanwhile, which would clip the drawing.
-    const char* topmost = getenv("KV_TEST_WINDOW_TOPMOST");
-    DWORD exStyle = topmost && topmost[0] == '1' ? WS_EX_TOPMOST : 0;
-    m_wnd = CreateWindowExA(exStyle, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+    m_wnd = CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
                             r.bottom - r.top, nullptr, nullptr, wc.hInstance, this);
     if (m_wnd) {
         ShowWindow(m_wnd, SW_SHOW);
