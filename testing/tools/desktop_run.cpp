@@ -7,8 +7,7 @@
 //
 // Every thread of the program lands on the new desktop: the desktop is made
 // this thread's before the program starts, and the program's threads take
-// their desktop from the process that started it. A job closes the program
-// with this process, so a test stopped on a time-out leaves nothing behind.
+// their desktop from the process that started it.
 #include <windows.h>
 #include <cstdio>
 #include <string>
@@ -61,12 +60,6 @@ int main()
         fprintf(stderr, "desktop_run: no desktop %s (%lu)\n", name, GetLastError());
         return 2;
     }
-    UniqueHandle job(CreateJobObjectA(nullptr, nullptr));
-    if (job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit = {};
-        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limit, sizeof limit);
-    }
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     si.lpDesktop = name;
@@ -75,14 +68,12 @@ int main()
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                         &pi)) {
         fprintf(stderr, "desktop_run: cannot start %s (%lu)\n", command.c_str(), GetLastError());
         return 2;
     }
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    if (job) AssignProcessToJobObject(job.Get(), process.Get());
-    ResumeThread(thread.Get());
     WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(process.Get(), &code);
