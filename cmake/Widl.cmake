@@ -25,11 +25,21 @@ function(kv_widl prefix idl)
   foreach(d ${W_LIBDIRS})
     list(APPEND lib -L ${d})
   endforeach()
+  # widl writes a type library only for a file with a library block; naming
+  # one that never appears would rebuild everything that uses the file.
+  set(outputs ${out}/${name}.h ${out}/${name}_i.c)
+  set(tlb_command)
+  file(READ ${idl_abs} idl_text)
+  if(idl_text MATCHES "(^|\n)[ \t]*library[ \t]")
+    list(APPEND outputs ${out}/${name}.tlb)
+    set(tlb_command COMMAND ${WIDL_EXECUTABLE} ${WIDL_ARCH_FLAG} ${inc} ${lib} -t -o ${out}/${name}.tlb ${idl_abs})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${idl_abs})
   add_custom_command(
-    OUTPUT ${out}/${name}.h ${out}/${name}_i.c ${out}/${name}.tlb
+    OUTPUT ${outputs}
     COMMAND ${WIDL_EXECUTABLE} ${inc} -h -o ${out}/${name}.h ${idl_abs}
     COMMAND ${WIDL_EXECUTABLE} ${inc} -u -o ${out}/${name}_i.c ${idl_abs}
-    COMMAND ${WIDL_EXECUTABLE} ${WIDL_ARCH_FLAG} ${inc} ${lib} -t -o ${out}/${name}.tlb ${idl_abs}
+    ${tlb_command}
     DEPENDS ${idl_abs} ${W_DEPENDS}
     COMMENT "widl ${name}.idl"
     VERBATIM)
