@@ -10,6 +10,7 @@
 // their desktop from the process that started it.
 #include <windows.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include "Handles.h"
 
