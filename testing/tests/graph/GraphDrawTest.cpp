@@ -471,39 +471,30 @@ TEST(GraphDraw, CurvesAndMarksStayInThePlotAndTheCallersClip)
         DeleteObject(pen);
         DeleteObject(polyPen);
     };
-    // Pixels of each colour inside and outside a rectangle (inclusive).
-    auto count = [&](const MemoryCanvas& c, uint32_t rgb, RECT r, int* inside, int* outside) {
-        *inside = *outside = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                if (c.At(x, y) == rgb) ++(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom ? *inside : *outside);
+    // Each colour is drawn, and only inside r (inclusive).
+    auto expectOnlyInside = [&](const MemoryCanvas& c, RECT r, const char* what) {
+        for (uint32_t rgb : {blue, red, green, magenta}) {
+            SCOPED_TRACE(rgb);
+            int in = 0, out = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (c.At(x, y) == rgb) ++(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom ? in : out);
+            EXPECT_GT(in, 0);
+            EXPECT_EQ(0, out) << "drawn outside " << what;
+        }
     };
 
     MemoryCanvas whole(kW, kH);
     draw(whole);
     GraphSettingsFile s = Saved(g);
-    RECT plot = {s.plotLeft, s.plotTop, s.plotRight, s.plotBottom};
-    for (uint32_t rgb : {blue, red, green, magenta}) {
-        SCOPED_TRACE(rgb);
-        int in = 0, out = 0;
-        count(whole, rgb, plot, &in, &out);
-        EXPECT_GT(in, 0);
-        EXPECT_EQ(0, out) << "drawn outside the plot";
-    }
+    expectOnlyInside(whole, {s.plotLeft, s.plotTop, s.plotRight, s.plotBottom}, "the plot");
 
     // The caller clips to the left half: nothing lands in the right half.
     MemoryCanvas half(kW, kH);
     HRGN left = CreateRectRgn(0, 0, kW / 2, kH);
     SelectClipRgn(half.Dc(), left);
     draw(half);
-    RECT leftHalf = {0, 0, kW / 2 - 1, kH - 1};
-    for (uint32_t rgb : {blue, red, green, magenta}) {
-        SCOPED_TRACE(rgb);
-        int in = 0, out = 0;
-        count(half, rgb, leftHalf, &in, &out);
-        EXPECT_GT(in, 0);
-        EXPECT_EQ(0, out) << "drawn outside the caller's clip region";
-    }
+    expectOnlyInside(half, {0, 0, kW / 2 - 1, kH - 1}, "the caller's clip region");
     // And the caller's region is the same afterwards.
     HRGN after = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(1, GetClipRgn(half.Dc(), after));
