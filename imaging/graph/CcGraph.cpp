@@ -1,13 +1,16 @@
 #include "CcGraph.h"
 #include "CcMessageBox.h"
 #include "GraphPixels.h"
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
-const char kResourceLibrary[] = "KV_GRes.dll";
+const wchar_t kResourceLibrary[] = L"KV_GRes.dll";
 
 const COLORREF kStyleColours[10] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF, 0xFFFF00,
                                     0x8000FF, 0x004080, 0xFF8000, 0x008000, 0x000000};
@@ -22,24 +25,32 @@ void CopyTitle(char* field, size_t size, const char* text)
 }
 
 // The resource library beside the module that holds this code (a plug-in
-// DLL or a program), never one found along the search path.
+// DLL or a program), never one found along the search path. The path is
+// handled in UTF-16 throughout: a folder name that the ANSI code page cannot
+// hold must not hide the library.
 HMODULE LoadResourceLibrary()
 {
     HMODULE self = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&ValueToPixel), &self))
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&ValueToPixel), &self))
         return nullptr;
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
-    char* slash = std::strrchr(path, '\\');
-    char* other = std::strrchr(path, '/');
-    if (other > slash) slash = other;
-    if (!slash) return nullptr;
-    size_t folder = static_cast<size_t>(slash + 1 - path);
-    if (folder + sizeof(kResourceLibrary) > sizeof(path)) return nullptr;
-    std::memcpy(slash + 1, kResourceLibrary, sizeof(kResourceLibrary));
-    return LoadLibraryA(path);
+    // Long paths: the buffer grows until the name fits (at most 32767 units).
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(self, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return nullptr;
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768) return nullptr;
+        path.resize(path.size() * 2);
+    }
+    size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return nullptr;
+    path.resize(slash + 1);
+    path += kResourceLibrary;
+    return LoadLibraryW(path.c_str());
 }
 
 void AxisMessage(const char* text)
@@ -47,18 +58,43 @@ void AxisMessage(const char* text)
     CcMessageBox(GetFocus(), text, "Error", MB_OK);
 }
 
+// Makes equal limits differ: the maximum grows by 1.0, or, where floats are
+// further apart than that (from 2^24 on), to the next float above it; at the
+// top of the float range the minimum steps down instead.
+void SeparateLimits(float& min, float& max)
+{
+    float up = max + 1.0f;
+    if (up == max) up = std::nextafter(max, HUGE_VALF);
+    if (std::isfinite(up) || !std::isfinite(max))
+        max = up;
+    else
+        min = std::nextafter(min, -HUGE_VALF);
+}
+
+// Value units per pixel along an axis, worked out in double so that ranges
+// wider than a float still give a finite unit; rounded to a float wherever a
+// normal float holds it.
+double UnitsPerPixel(int pixelMax, int pixelMin, float valueMin, float valueMax)
+{
+    double range = static_cast<double>(valueMax) - valueMin;
+    double u = range / static_cast<double>(static_cast<long long>(pixelMax) - pixelMin);
+    double magnitude = std::fabs(u);
+    if (u == 0.0 || (magnitude >= FLT_MIN && magnitude <= FLT_MAX)) u = static_cast<float>(u);
+    return u;
+}
+
 } // namespace
 
 int ValueToPixel(int pixelMax, int pixelMin, float valueMin, float valueMax, float v)
 {
-    float u = (valueMax - valueMin) / static_cast<float>(static_cast<long long>(pixelMax) - pixelMin);
-    return graph_pixels::Truncate((v - valueMin) / u + static_cast<float>(pixelMin), pixelMin);
+    double u = UnitsPerPixel(pixelMax, pixelMin, valueMin, valueMax);
+    return graph_pixels::Truncate((static_cast<double>(v) - valueMin) / u + pixelMin, pixelMin);
 }
 
 float PixelToValue(int pixelMax, int pixelMin, float valueMin, float valueMax, int p)
 {
-    float u = (valueMax - valueMin) / static_cast<float>(static_cast<long long>(pixelMax) - pixelMin);
-    return static_cast<float>(static_cast<long long>(p) - pixelMin) * u + valueMin;
+    double u = UnitsPerPixel(pixelMax, pixelMin, valueMin, valueMax);
+    return graph_pixels::ToFloat(static_cast<double>(static_cast<long long>(p) - pixelMin) * u + valueMin);
 }
 
 CcGraph::CcGraph()
@@ -135,11 +171,11 @@ int CcGraph::SetAxes(float xMin, float xMax, float yMin, float yMax, int xExpone
     const char equal[] = "The Minimum and Maximum values cannot be equal.";
     if (m_s.xMin == m_s.xMax) {
         AxisMessage(equal);
-        m_s.xMax += 1.0f;
+        SeparateLimits(m_s.xMin, m_s.xMax);
     }
     if (m_s.yMin == m_s.yMax) {
         AxisMessage(equal);
-        m_s.yMax += 1.0f;
+        SeparateLimits(m_s.yMin, m_s.yMax);
     }
     return CC_OK;
 }

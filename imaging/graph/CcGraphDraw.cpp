@@ -110,6 +110,15 @@ bool ScaleFits(long long windowExt, long long viewportExt)
     return windowExt != 0 && viewportExt <= kMaxScale * windowExt;
 }
 
+// Where the crossing lies between the minimum and the maximum (0 at the
+// minimum, 1 at the maximum), in double so that ranges wider than a float
+// stay finite.
+float CrossingFraction(float vMin, float cross, float vMax)
+{
+    double below = static_cast<double>(cross) - vMin;
+    return static_cast<float>(below / (below + (static_cast<double>(vMax) - cross)));
+}
+
 } // namespace
 
 void CcGraph::ApplyMapping(HDC dc) const
@@ -149,10 +158,10 @@ void CcGraph::Layout(HWND wnd, HDC dc, int printing, TEXTMETRICA* tm)
     m_s.plotTop = Clamp(frame.top + 2LL * tm->tmHeight + 3);
     m_s.plotBottom = Clamp(frame.bottom - 4LL * tm->tmHeight);
 
-    float fx = (m_s.xCross - m_s.xMin) / ((m_s.xCross - m_s.xMin) + (m_s.xMax - m_s.xCross));
-    float fy = (m_s.yCross - m_s.yMin) / ((m_s.yCross - m_s.yMin) + (m_s.yMax - m_s.yCross));
-    float width = static_cast<float>(static_cast<long long>(m_s.plotRight) - m_s.plotLeft);
-    float height = static_cast<float>(static_cast<long long>(m_s.plotBottom) - m_s.plotTop);
+    float fx = CrossingFraction(m_s.xMin, m_s.xCross, m_s.xMax);
+    float fy = CrossingFraction(m_s.yMin, m_s.yCross, m_s.yMax);
+    double width = static_cast<double>(static_cast<long long>(m_s.plotRight) - m_s.plotLeft);
+    double height = static_cast<double>(static_cast<long long>(m_s.plotBottom) - m_s.plotTop);
     m_s.viewportOrgX = Shift(m_s.plotLeft, Truncate(width * fx, 0));
     m_s.viewportOrgY = Shift(m_s.plotBottom, -static_cast<long long>(Truncate(height * fy, 0)));
     m_s.windowOrgX = PixelX(m_s.xCross);
@@ -164,7 +173,8 @@ void CcGraph::ClipToPlot(HDC dc) const
 {
     HRGN plot = CreateRectRgn(m_s.plotLeft, m_s.plotTop, Shift(m_s.plotRight, 1), Shift(m_s.plotBottom, 1));
     if (!plot) return;
-    SelectClipRgn(dc, plot);
+    // Narrows the caller's clip region (the callers restore it with the DC).
+    ExtSelectClipRgn(dc, plot, RGN_AND);
     DeleteObject(plot);
 }
 
@@ -187,7 +197,7 @@ void CcGraph::DrawAxesAndTitles(HDC dc, const TEXTMETRICA& tm)
     LineTo(dc, PixelX(s.xMax), PixelY(s.yMin));
     LineTo(dc, PixelX(s.xMin), PixelY(s.yMin));
 
-    int middle = PixelX(s.xMin + (s.xMax - s.xMin) / 2);
+    int middle = PixelX(graph_pixels::ToFloat(s.xMin + (static_cast<double>(s.xMax) - s.xMin) / 2));
     SetTextAlign(dc, TA_BOTTOM | TA_CENTER);
     TextAt(dc, middle, Shift(PixelY(s.yMax), tm.tmHeight), s.graphTitle, sizeof(s.graphTitle));
     SetTextAlign(dc, TA_TOP | TA_CENTER);
@@ -203,7 +213,7 @@ void CcGraph::DrawTicks(HDC dc, const TEXTMETRICA& tm, bool yAxis, HPEN solid, H
     long long minors = yAxis ? s.yMinorTicks : s.xMinorTicks;
     bool majorGrid = (yAxis ? s.yMajorGrid : s.xMajorGrid) == 1;
     bool minorGrid = (yAxis ? s.yMinorGrid : s.xMinorGrid) == 1;
-    float vMin = yAxis ? s.yMin : s.xMin, vMax = yAxis ? s.yMax : s.xMax;
+    double vMin = yAxis ? s.yMin : s.xMin, vMax = yAxis ? s.yMax : s.xMax;
     int precision = yAxis ? s.yPrecision : s.xPrecision;
     double scale = std::pow(10.0, yAxis ? s.yExponent : s.xExponent);
 
@@ -231,9 +241,11 @@ void CcGraph::DrawTicks(HDC dc, const TEXTMETRICA& tm, bool yAxis, HPEN solid, H
         SetTextAlign(dc, TA_TOP | TA_CENTER);
     }
 
-    float step = (vMax - vMin) / static_cast<float>(majors - 1);
+    // Steps and tick values in double: the range of two floats may be wider
+    // than a float holds.
+    double step = (vMax - vMin) / static_cast<double>(majors - 1);
     for (long long k = 0; k < majors; ++k) {
-        float v = static_cast<float>(k) * step + vMin;
+        float v = graph_pixels::ToFloat(static_cast<double>(k) * step + vMin);
         int at = yAxis ? PixelY(v) : PixelX(v);
         char label[512];
         std::snprintf(label, sizeof(label), LabelFormat(precision), v / scale);
@@ -245,11 +257,11 @@ void CcGraph::DrawTicks(HDC dc, const TEXTMETRICA& tm, bool yAxis, HPEN solid, H
         axis.Mark(dc, at, 4, majorGrid);
         if (minors < 1) continue;
         SelectObject(dc, dotted);
-        float minorStep = step / static_cast<float>(minors + 1);
+        double minorStep = step / static_cast<double>(minors + 1);
         for (long long j = 1; j <= minors; ++j) {
-            float mv = v + static_cast<float>(j) * minorStep;
+            double mv = v + static_cast<double>(j) * minorStep;
             if (!(mv > vMin && mv < vMax)) continue;
-            axis.Mark(dc, yAxis ? PixelY(mv) : PixelX(mv), 2, minorGrid);
+            axis.Mark(dc, yAxis ? PixelY(static_cast<float>(mv)) : PixelX(static_cast<float>(mv)), 2, minorGrid);
         }
         SelectObject(dc, solid);
     }

@@ -4,6 +4,7 @@
 #include "CcMessageBox.h"
 #include "GraphDialogIds.h"
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +30,16 @@ bool ParseInt(const char* text, int* out)
     return true;
 }
 
+// Only a finite decimal number is taken: strtof's "nan", "inf" and hex forms
+// are refused like numbers beyond the float range.
 bool ParseFloat(const char* text, float* out)
 {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(text, &end);
-    if (end == text || errno == ERANGE) return false;
+    if (end == text || errno == ERANGE || !std::isfinite(v)) return false;
+    for (const char* c = text; c < end; ++c)
+        if (!std::strchr(" \t\n\v\f\r+-.0123456789eE", *c)) return false;
     *out = v;
     return true;
 }
@@ -46,11 +51,27 @@ void ShowInt(HWND dlg, int id, int value)
     SetDlgItemTextA(dlg, id, text);
 }
 
+// Shows a limit so that reading the field back (19 characters) gives the
+// same float: "%f" where that holds, else the fewest significant digits that
+// do (nine always do).
 void ShowFloat(HWND dlg, int id, float value)
 {
+    const size_t kRead = 19;
     char text[400];
     std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+    float back = 0.0f;
+    bool exact = std::strlen(text) <= kRead && ParseFloat(text, &back) && back == value;
+    for (int digits = 1; !exact && digits <= 9; ++digits) {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+        exact = ParseFloat(text, &back) && back == value;
+    }
     SetDlgItemTextA(dlg, id, text);
+}
+
+// True when the user changed the edit control since it was filled.
+bool Edited(HWND dlg, int id)
+{
+    return SendDlgItemMessageA(dlg, id, EM_GETMODIFY, 0, 0) != 0;
 }
 
 // Reads at most 19 characters of a field into value when they parse.
@@ -110,19 +131,21 @@ const ColourButton kColourButtons[] = {
     {IDC_LINE_RED, 0x0000FF}, {IDC_LINE_GREEN, 0x00FF00}, {IDC_LINE_BLUE, 0xFF0000}, {IDC_LINE_BLACK, 0x000000}};
 const int kStyleButtons[] = {IDC_LINE_SOLID, IDC_LINE_DASH, IDC_LINE_DOT, IDC_LINE_DASHDOT, IDC_LINE_DASHDOTDOT};
 
-// WM_CLOSE and the cancel button end every dialog.
+// WM_CLOSE, the cancel button and Escape (IDCANCEL from the dialog manager)
+// end every dialog.
 bool Closes(HWND dlg, UINT msg, WPARAM wp, int cancelId)
 {
-    if (msg == WM_CLOSE || (msg == WM_COMMAND && LOWORD(wp) == cancelId)) {
+    if (msg == WM_CLOSE || (msg == WM_COMMAND && (LOWORD(wp) == cancelId || LOWORD(wp) == IDCANCEL))) {
         EndDialog(dlg, 1);
         return true;
     }
     return false;
 }
 
+// Any flag but 0 shows checked.
 void SetCheck(HWND dlg, int id, int flag)
 {
-    SendDlgItemMessageA(dlg, id, BM_SETCHECK, flag == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendDlgItemMessageA(dlg, id, BM_SETCHECK, flag != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 int GetCheck(HWND dlg, int id)
@@ -232,9 +255,11 @@ INT_PTR CALLBACK XYMinMaxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     }
     if (Closes(dlg, msg, wp, IDC_AXES_CANCEL)) return TRUE;
     if (msg == WM_COMMAND && LOWORD(wp) == IDC_AXES_APPLY) {
+        // Only the fields the user changed are read: the others keep their
+        // values exactly.
         for (int i = 0; i < 4; ++i) {
-            ReadFloat(dlg, kLimitIds[i], &l[i]);
-            ReadInt(dlg, kFormatIds[i], &f[i]);
+            if (Edited(dlg, kLimitIds[i])) ReadFloat(dlg, kLimitIds[i], &l[i]);
+            if (Edited(dlg, kFormatIds[i])) ReadInt(dlg, kFormatIds[i], &f[i]);
         }
         g_axes.graph->SetAxes(l[0], l[1], l[2], l[3], f[0], f[1], f[2], f[3]);
         EndDialog(dlg, 1);
@@ -260,7 +285,9 @@ INT_PTR CALLBACK GridMarkingsDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     if (msg == WM_COMMAND && LOWORD(wp) == IDC_GRID_APPLY) {
         for (int i = 0; i < 4; ++i) {
             ReadInt(dlg, kCountIds[i], &c[i]);
-            f[i] = GetCheck(dlg, kFlagIds[i]);
+            // A flag other than 0 or 1 stays as it is while its box stays checked.
+            int checked = GetCheck(dlg, kFlagIds[i]);
+            if (checked != (f[i] != 0 ? 1 : 0)) f[i] = checked;
         }
         g_grid.graph->SetGridMarkings(c[0], c[1], c[2], c[3], f[0], f[1], f[2], f[3]);
         EndDialog(dlg, 1);

@@ -1,17 +1,27 @@
 // Pixel arithmetic of the graph that stays defined for any value.
 #pragma once
+#include <cfloat>
 #include <climits>
 
 namespace graph_pixels {
 
-// A float pixel position as an int: NaN gives nanValue, values beyond the
-// int range are clamped to it, the rest truncated toward zero.
-inline int Truncate(float r, int nanValue)
+// A pixel position as an int: NaN gives nanValue, values beyond the int
+// range are clamped to it, the rest truncated toward zero.
+inline int Truncate(double r, int nanValue)
 {
     if (r != r) return nanValue;
-    if (r >= 2147483648.0f) return INT_MAX;
-    if (r <= -2147483648.0f) return INT_MIN;
+    if (r >= 2147483648.0) return INT_MAX;
+    if (r <= -2147483649.0) return INT_MIN;
     return static_cast<int>(r);
+}
+
+// A graph value worked out in double as a float: beyond the float range it
+// is the largest float of its sign.
+inline float ToFloat(double v)
+{
+    if (v > FLT_MAX) return FLT_MAX;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(v);
 }
 
 inline int Clamp(long long v)

@@ -1,12 +1,15 @@
 // The four graph dialogs in their modal loops: what they show, applying and
 // cancelling; and a program without the resource library beside it.
 #include <gtest/gtest.h>
+#include <cfloat>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "CcGraph.h"
 #include "FileBytes.h"
 #include "GraphDialogIds.h"
+#include "GraphDialogProbe.h"
 #include "ImageTestUtil.h"
 #include "ModalDriver.h"
 #include "SourcePlugin.h"
@@ -33,6 +36,34 @@ void Drive(Run run, std::function<void(HWND)> action)
     ModalDriver driver(std::move(action));
     EXPECT_EQ(CC_OK, run());
     EXPECT_TRUE(driver.Fired());
+}
+
+// Types text into an edit control as a user does (replacing what it held),
+// so that the control counts as changed; SetDlgItemText does not.
+void TypeText(HWND dlg, int id, const std::string& text)
+{
+    HWND edit = GetDlgItem(dlg, id);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, WM_CHAR, '\b', 0);
+    for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+}
+
+struct Limits {
+    float xmin, xmax, ymin, ymax;
+    int xe, xp, ye, yp;
+};
+
+Limits AxesOf(const CcGraph& g)
+{
+    Limits l;
+    g.GetAxes(&l.xmin, &l.xmax, &l.ymin, &l.ymax, &l.xe, &l.xp, &l.ye, &l.yp);
+    return l;
+}
+
+// Bit for bit: -0 differs from 0.
+bool SameFloat(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 std::string ExeFolder()
@@ -95,7 +126,7 @@ TEST(GraphDialogs, AxesShowApplyAndCorrect)
           [&](HWND dlg) {
               for (int id : ids) shown.push_back(ModalDriver::ControlText(dlg, id));
               const char* typed[] = {"-50", "not a number", "1e2", "900.5", "1", "3", "-1", "9"};
-              for (int i = 0; i < 8; ++i) ModalDriver::SetControlText(dlg, ids[i], typed[i]);
+              for (int i = 0; i < 8; ++i) TypeText(dlg, ids[i], typed[i]);
               ModalDriver::PressButton(dlg, IDC_AXES_APPLY);
           });
     EXPECT_EQ((std::vector<std::string>{"0.000000", "500.000000", "0.000000", "500.000000", "0", "2", "0", "2"}),
@@ -114,6 +145,101 @@ TEST(GraphDialogs, AxesShowApplyAndCorrect)
     ASSERT_EQ(1u, boxes.Boxes().size());
     EXPECT_EQ("A Maximum Precision of 5 is allowed.\n\nPrecision will be set to default.", boxes.Boxes()[0].text);
     EXPECT_EQ("Error", boxes.Boxes()[0].caption);
+}
+
+TEST(GraphDialogs, AxesApplyWithoutEditsKeepsEveryValue)
+{
+    const Limits cases[] = {
+        {0, 1e-7f, -2.5e-7f, 1e-7f, 0, 2, 0, 5},
+        {-3e20f, 3e20f, -FLT_MAX, FLT_MAX, 20, 1, -3, 0},
+        {123456.789f, 16777218.0f, -0.0f, 0.1f, 0, 2, 0, 2},
+        {-1e-30f, 1e-30f, 1.0f / 3, 2.0f / 3, 2, 3, 4, 5},
+    };
+    for (const Limits& c : cases) {
+        SCOPED_TRACE(c.xmax);
+        BoxRecorder boxes;
+        CcGraph g;
+        g.SetAxes(c.xmin, c.xmax, c.ymin, c.ymax, c.xe, c.xp, c.ye, c.yp);
+        std::string shownXmax;
+        Drive([&] { return g.DoXYMinMaxDialog(); },
+              [&](HWND dlg) {
+                  shownXmax = ModalDriver::ControlText(dlg, IDC_AXES_XMAX);
+                  // Text put there by a program is no edit of the user's.
+                  ModalDriver::SetControlText(dlg, IDC_AXES_XMIN, "77");
+                  ModalDriver::SetControlText(dlg, IDC_AXES_YPRECISION, "4");
+                  ModalDriver::PressButton(dlg, IDC_AXES_APPLY);
+              });
+        // What is shown reads back to the value in the 19 characters read.
+        EXPECT_LE(shownXmax.size(), 19u);
+        EXPECT_EQ(c.xmax, std::strtof(shownXmax.c_str(), nullptr));
+        Limits l = AxesOf(g);
+        EXPECT_TRUE(SameFloat(c.xmin, l.xmin)) << l.xmin;
+        EXPECT_TRUE(SameFloat(c.xmax, l.xmax)) << l.xmax;
+        EXPECT_TRUE(SameFloat(c.ymin, l.ymin)) << l.ymin;
+        EXPECT_TRUE(SameFloat(c.ymax, l.ymax)) << l.ymax;
+        EXPECT_EQ((std::vector<int>{c.xe, c.xp, c.ye, c.yp}), (std::vector<int>{l.xe, l.xp, l.ye, l.yp}));
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+}
+
+TEST(GraphDialogs, AxesTakeOnlyFiniteDecimalNumbers)
+{
+    // A limit typed as anything but a finite decimal number keeps the
+    // current one (here 500).
+    struct Case {
+        const char* typed;
+        float want;
+    } cases[] = {
+        {"250.5", 250.5f}, {" -2.5e-7", -2.5e-7f}, {"1e2", 100.0f}, {"12abc", 12.0f},
+        {"3.4e38", 3.4e38f}, {"1234567890123456789012", 1234567890123456789.0f},  // 19 characters read
+        {"nan", 500.0f},   {"NAN(123)", 500.0f}, {"inf", 500.0f}, {"-Infinity", 500.0f},
+        {"0x10", 500.0f},  {"0x1p3", 500.0f},    {"1e39", 500.0f}, {"-1e39", 500.0f},
+        {"", 500.0f},      {"abc", 500.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CcGraph g;
+        Drive([&] { return g.DoXYMinMaxDialog(); },
+              [&](HWND dlg) {
+                  TypeText(dlg, IDC_AXES_YMAX, c.typed);
+                  ModalDriver::PressButton(dlg, IDC_AXES_APPLY);
+              });
+        Limits l = AxesOf(g);
+        EXPECT_EQ(c.want, l.ymax);
+        EXPECT_EQ(500.0f, l.xmax);
+    }
+}
+
+TEST(GraphDialogs, GridFlagsOtherThanZeroOrOneStayUnlessChanged)
+{
+    struct Case {
+        int flags[4];          // x major, y major, x minor, y minor
+        bool shown[4];         // in the same order
+        int toggle;            // the box the user flips, 0 for none
+        int want[4];
+    } cases[] = {
+        {{7, 0, -2, 1}, {true, false, true, true}, 0, {7, 0, -2, 1}},
+        {{7, 0, -2, 1}, {true, false, true, true}, IDC_GRID_XMAJOR, {0, 0, -2, 1}},
+        {{7, 0, -2, 1}, {true, false, true, true}, IDC_GRID_YMAJOR, {7, 1, -2, 1}},
+        {{65536, 2, 0, 0}, {true, true, false, false}, IDC_GRID_XMINOR, {65536, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        CcGraph g;
+        g.SetGridMarkings(3, 3, 3, 3, c.flags[0], c.flags[1], c.flags[2], c.flags[3]);
+        std::vector<bool> shown;
+        Drive([&] { return g.DoGridMarkingsDialog(); },
+              [&](HWND dlg) {
+                  for (int id : {IDC_GRID_XMAJOR, IDC_GRID_YMAJOR, IDC_GRID_XMINOR, IDC_GRID_YMINOR})
+                      shown.push_back(Checked(dlg, id));
+                  if (c.toggle) CheckDlgButton(dlg, c.toggle, Checked(dlg, c.toggle) ? BST_UNCHECKED : BST_CHECKED);
+                  ModalDriver::PressButton(dlg, IDC_GRID_APPLY);
+              });
+        EXPECT_EQ(std::vector<bool>(c.shown, c.shown + 4), shown);
+        int v[8];
+        g.GetGridMarkings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+        EXPECT_EQ(std::vector<int>(c.want, c.want + 4), std::vector<int>(v + 4, v + 8));
+    }
 }
 
 TEST(GraphDialogs, GridMarkingsShowAndApply)
@@ -210,7 +336,7 @@ TEST(GraphDialogs, LineStyleWithoutASelectedCurveClosesItself)
     }
 }
 
-TEST(GraphDialogs, CancelAndCloseChangeNothing)
+TEST(GraphDialogs, CancelCloseAndEscapeChangeNothing)
 {
     CcCurve curve;
     curve.SetAttributes(1, 0x00FF00, 2);
@@ -232,15 +358,30 @@ TEST(GraphDialogs, CancelAndCloseChangeNothing)
         {&CcGraph::DoGridMarkingsDialog, IDC_GRID_CANCEL, IDC_GRID_XMAJOR_COUNT},
         {&CcGraph::DoLineStyleDialog, IDC_LINE_CANCEL, 0},
     };
+    enum How { kButton, kClose, kEscape };
     for (const Case& c : cases) {
-        for (bool viaClose : {false, true}) {
-            SCOPED_TRACE(c.cancel);
+        for (How how : {kButton, kClose, kEscape}) {
+            SCOPED_TRACE(testing::Message() << c.cancel << " how " << how);
             Drive([&] { return (g.*c.run)(); },
                   [&](HWND dlg) {
-                      if (c.edit) ModalDriver::SetControlText(dlg, c.edit, "77");
+                      if (c.edit) TypeText(dlg, c.edit, "77");
                       else CheckRadioButton(dlg, IDC_LINE_SOLID, IDC_LINE_DASHDOTDOT, IDC_LINE_DOT);
-                      if (viaClose) PostMessageA(dlg, WM_CLOSE, 0, 0);
-                      else ModalDriver::PressButton(dlg, c.cancel);
+                      if (how == kClose) {
+                          PostMessageA(dlg, WM_CLOSE, 0, 0);
+                      } else if (how == kButton) {
+                          ModalDriver::PressButton(dlg, c.cancel);
+                      } else {
+                          // Escape on the focused control, through the dialog
+                          // manager as the modal loop passes it on.
+                          HWND focus = GetFocus();
+                          MSG key = {IsChild(dlg, focus) ? focus : dlg, WM_KEYDOWN, VK_ESCAPE, 0x00010001, 0, {0, 0}};
+                          EXPECT_TRUE(IsDialogMessageA(dlg, &key));
+                          // An ended dialog is hidden at once.
+                          if (IsWindowVisible(dlg)) {
+                              ADD_FAILURE() << "Escape left the dialog open";
+                              ModalDriver::PressButton(dlg, c.cancel);
+                          }
+                      }
                   });
             ASSERT_EQ(CC_OK, g.SaveSettings(path.c_str()));
             EXPECT_TRUE(before == ReadFileBytes(path));
@@ -270,4 +411,64 @@ TEST(GraphDialogs, ResourceLibraryComesOnlyFromTheProgramsFolder)
     EXPECT_EQ(0u, RunProgram(copy, "absent", decoy));
     DeleteFileA(copy.c_str());
     DeleteFileA((decoy + "\\KV_GRes.dll").c_str());
+}
+
+TEST(GraphDialogs, ResourceLibraryComesFromTheFolderOfTheLibraryThatCarriesTheGraph)
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring bin = exe;
+    bin.resize(bin.find_last_of(L"\\/") + 1);
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    // A folder name that the ANSI code page cannot hold.
+    const std::wstring name = L"kv_graph_\x0393\x0440\x0430\x0444\x5716";
+    char ansi[64];
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, sizeof(ansi), nullptr, &lossy);
+    ASSERT_TRUE(lossy) << "the ANSI code page holds the folder name";
+    std::wstring unicode = std::wstring(temp) + name, bare = std::wstring(temp) + L"kv_graph_bare";
+    std::wstring decoy = std::wstring(temp) + L"kv_graph_cwd";
+    for (const std::wstring& folder : {unicode, bare, decoy}) CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring probe = L"\\GraphProbeLibrary.dll", library = L"\\KV_GRes.dll";
+    ASSERT_TRUE(CopyFileW((bin + probe.substr(1)).c_str(), (unicode + probe).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((bin + library.substr(1)).c_str(), (unicode + library).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((bin + probe.substr(1)).c_str(), (bare + probe).c_str(), FALSE));
+    DeleteFileW((bare + library).c_str());
+    ASSERT_TRUE(CopyFileW((bin + library.substr(1)).c_str(), (decoy + library).c_str(), FALSE));
+
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    struct Case {
+        std::wstring folder;
+        int want;  // of each dialog
+    } cases[] = {
+        {unicode, 0},  // beside the library, in the folder of that name
+        {bare, -1},    // not beside it: neither the program's nor the current folder's counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        host::Watchdog watchdog(30000, "graph probe library");
+        SetCurrentDirectoryW(decoy.c_str());
+        HMODULE lib = LoadLibraryW((c.folder + probe).c_str());
+        ASSERT_NE(nullptr, lib);
+        auto run = reinterpret_cast<void (*)(GraphDialogProbeResult*)>(
+            reinterpret_cast<void*>(GetProcAddress(lib, "ProbeGraphDialogs")));
+        ASSERT_NE(nullptr, run);
+        GraphDialogProbeResult result = {{1, 1, 1, 1}, -1};
+        run(&result);
+        FreeLibrary(lib);
+        SetCurrentDirectoryW(cwd);
+        EXPECT_EQ((std::vector<int>(4, c.want)), std::vector<int>(result.results, result.results + 4));
+        if (c.want == 0) {
+            EXPECT_GE(result.windows, 4);
+        } else {
+            EXPECT_EQ(0, result.windows);
+        }
+    }
+    for (const std::wstring& folder : {unicode, bare, decoy}) {
+        DeleteFileW((folder + probe).c_str());
+        DeleteFileW((folder + library).c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
 }

@@ -389,3 +389,116 @@ TEST(GraphDraw, CallersDcStateIsKept)
     SelectObject(dc, GetStockObject(BLACK_PEN));
     DeleteObject(pen);
 }
+
+TEST(GraphDraw, RangesWiderThanAFloat)
+{
+    TestWindow wnd(kW, kH);
+    CcGraph g;
+    g.SetAxes(-2e38f, 2e38f, -3e38f, 3e38f, 38, 1, 38, 1);
+    TEXTMETRICA tm;
+    EmfLog log = RecordEmf([&](HDC dc) { g.Draw(wnd.Handle(), dc, 0); }, &tm);
+    GraphSettingsFile s = Saved(g);
+    // "3.0" and "2.0" in units of 10^38: three characters on each axis.
+    RECT plot = ExpectedPlot(tm, 3, 3);
+    EXPECT_EQ(plot.left, s.plotLeft);
+    EXPECT_EQ(plot.right, s.plotRight);
+    Axes a = {plot, -2e38f, 2e38f, -3e38f, 3e38f};
+    for (const EmfLog::Text& t : log.texts) {
+        EXPECT_EQ(std::string::npos, t.text.find("nan")) << t.text;
+        EXPECT_EQ(std::string::npos, t.text.find("inf")) << t.text;
+    }
+    const char* yLabels[] = {"   -3.0", "    0.0", "    3.0"};
+    const char* xLabels[] = {"   -2.0", "    0.0", "    2.0"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const float ys[] = {-3e38f, 0, 3e38f}, xs[] = {-2e38f, 0, 2e38f};
+        float y = ys[k], x = xs[k];
+        EXPECT_TRUE(HasPoint(PositionsOf(log, yLabels[k], TA_RIGHT), {a.X(-2e38f) - 3, a.Y(y) + tm.tmHeight / 2}));
+        EXPECT_TRUE(HasPoint(PositionsOf(log, xLabels[k], TA_TOP | TA_CENTER), {a.X(x), a.Y(-3e38f) - 3}));
+    }
+    // The crossing (0, 0) halfway along both axes, the graph title above it.
+    EXPECT_TRUE(HasPoint(log.viewportOrgs, {plot.left + (plot.right - plot.left) / 2,
+                                            plot.bottom - (plot.bottom - plot.top) / 2}));
+    EXPECT_NEAR((plot.left + plot.right) / 2.0, a.X(0), 1.0);
+    EXPECT_TRUE(HasPoint(PositionsOf(log, "Title of Graph", TA_BOTTOM | TA_CENTER), {a.X(0), a.Y(3e38f) + tm.tmHeight}));
+
+    // A curve through the middle is drawn there.
+    float pts[] = {-1e38f, -1.5e38f, 1e38f, 1.5e38f};
+    CcCurve curve;
+    curve.SetAttributes(PS_SOLID, 0x0000FF, 1);
+    curve.SetPoints(pts, 2);
+    CcList list;
+    list.AddTail(&curve);
+    g.SetCurveList(&list);
+    MemoryCanvas c(kW, kH);
+    g.Draw(wnd.Handle(), c.Dc(), 0);
+    s = Saved(g);
+    POINT middle = DeviceOf(s, 0, 0);
+    EXPECT_GT(c.CountAround(middle.x, middle.y, 1, 0xFF0000), 0);
+}
+
+TEST(GraphDraw, CurvesAndMarksStayInThePlotAndTheCallersClip)
+{
+    TestWindow wnd(kW, kH);
+    const uint32_t blue = 0x0000FF, red = 0xFF0000, green = 0x00FF00, magenta = 0xFF00FF;
+    // Lines and squares that leave the plot on every side, some just beyond
+    // an edge.
+    float line[] = {-200, 250, 250, 800, 700, 250, 250, -300, 505, 100, 250, 250, 50, 100};
+    float marks[] = {-3, 400, 503, 40, 100, 502, 400, -2, 250, 400};
+    CcCurve a, b;
+    a.SetAttributes(PS_SOLID, 0xFF0000, 1);  // blue, selected: squares on its points
+    a.SetPoints(line, 7);
+    b.SetAttributes(5, 0x0000FF, 1);         // red point marks
+    b.SetPoints(marks, 5);
+    CcList list;
+    list.AddTail(&a);
+    list.AddTail(&b);
+    list.Select(0);
+    CcGraph g;
+    g.SetCurveList(&list);
+    int indexes[] = {0, 1, 2, 3, 4, 5, 6};
+
+    auto draw = [&](MemoryCanvas& c) {
+        HDC dc = c.Dc();
+        g.Draw(wnd.Handle(), dc, 0);
+        HPEN pen = CreatePen(PS_SOLID, 1, 0x00FF00);
+        HGDIOBJ old = SelectObject(dc, pen);
+        g.DrawBPMarks(wnd.Handle(), dc, indexes, 7, 0);
+        HPEN polyPen = CreatePen(PS_SOLID, 1, 0xFF00FF);
+        SelectObject(dc, polyPen);
+        g.DrawPolyline(wnd.Handle(), dc, marks, 5, 0);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        DeleteObject(polyPen);
+    };
+    // Each colour is drawn, and only inside r (inclusive).
+    auto expectOnlyInside = [&](const MemoryCanvas& c, RECT r, const char* what) {
+        for (uint32_t rgb : {blue, red, green, magenta}) {
+            SCOPED_TRACE(rgb);
+            int in = 0, out = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (c.At(x, y) == rgb) ++(x >= r.left && x <= r.right && y >= r.top && y <= r.bottom ? in : out);
+            EXPECT_GT(in, 0);
+            EXPECT_EQ(0, out) << "drawn outside " << what;
+        }
+    };
+
+    MemoryCanvas whole(kW, kH);
+    draw(whole);
+    GraphSettingsFile s = Saved(g);
+    expectOnlyInside(whole, {s.plotLeft, s.plotTop, s.plotRight, s.plotBottom}, "the plot");
+
+    // The caller clips to the left half: nothing lands in the right half.
+    MemoryCanvas half(kW, kH);
+    HRGN left = CreateRectRgn(0, 0, kW / 2, kH);
+    SelectClipRgn(half.Dc(), left);
+    draw(half);
+    expectOnlyInside(half, {0, 0, kW / 2 - 1, kH - 1}, "the caller's clip region");
+    // And the caller's region is the same afterwards.
+    HRGN after = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(1, GetClipRgn(half.Dc(), after));
+    EXPECT_TRUE(EqualRgn(left, after));
+    DeleteObject(after);
+    DeleteObject(left);
+}

@@ -68,7 +68,10 @@ TEST(GraphEdit, BreakPointHitTests)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << " curve " << c.curve << " point " << c.point << " d "
                                         << c.dx << "," << c.dy);
-        sc.list.Select(-1);
+        // Start from a selection (the middle point of the first curve), so
+        // that a miss shows what it clears.
+        POINT start = sc.Device(sc.first, 1);
+        ASSERT_EQ(1, sc.graph.IsCursorOnBP(dc, &start));
         POINT p = sc.Device(c.curve ? sc.second : sc.first, c.point, c.dx, c.dy);
         int got = c.op == kBoth ? sc.graph.IsCursorOnBP(dc, &p)
                                 : c.op == kX ? sc.graph.IsCursorOnBPX(dc, &p) : sc.graph.IsCursorOnBPY(dc, &p);
@@ -85,8 +88,10 @@ TEST(GraphEdit, BreakPointHitTests)
                 EXPECT_EQ(c.want, sc.graph.IsCursorOnSelectedBP(dc, &p));
             }
         } else {
-            EXPECT_EQ(-1, sc.list.GetSelectedIndex());
+            // A miss clears the break point and leaves the curve selected.
+            EXPECT_EQ(0, sc.list.GetSelectedIndex());
             EXPECT_EQ(CC_ERROR, sc.graph.GetSelectedBP(&x, &y));
+            EXPECT_EQ(CC_ERROR, sc.graph.SetSelectedBP(1, 1));
         }
     }
     // Only the selected curve counts for IsCursorOnSelectedBP, and it keeps

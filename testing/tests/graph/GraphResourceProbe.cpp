@@ -5,24 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CcGraph.h"
-#include "CcMessageBox.h"
+#include "GraphDialogProbe.h"
 
 namespace {
-
-int g_created = 0;
-
-LRESULT CALLBACK Cbt(int code, WPARAM wp, LPARAM lp)
-{
-    if (code == HCBT_CREATEWND) ++g_created;
-    if (code == HCBT_ACTIVATE) PostMessageA(reinterpret_cast<HWND>(wp), WM_CLOSE, 0, 0);
-    return CallNextHookEx(nullptr, code, wp, lp);
-}
-
-int Silent(HWND, const char*, const char*, UINT)
-{
-    return IDOK;
-}
 
 DWORD WINAPI Watchdog(LPVOID)
 {
@@ -37,22 +22,14 @@ int main(int argc, char** argv)
 {
     bool present = argc > 1 && std::strcmp(argv[1], "present") == 0;
     CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
-    CcSetMessageBoxHook(Silent);
-    HHOOK hook = SetWindowsHookExA(WH_CBT, Cbt, nullptr, GetCurrentThreadId());
-    int results[4];
-    {
-        CcGraph graph;
-        results[0] = graph.DoTitleDialog();
-        results[1] = graph.DoXYMinMaxDialog();
-        results[2] = graph.DoGridMarkingsDialog();
-        results[3] = graph.DoLineStyleDialog();
-    }
-    UnhookWindowsHookEx(hook);
+    GraphDialogProbeResult probe;
+    ProbeGraphDialogs(&probe);
+    const int* results = probe.results;
     std::printf("probe: results %d %d %d %d, windows created %d\n", results[0], results[1], results[2], results[3],
-                g_created);
+                probe.windows);
     int want = present ? 0 : -1;
-    for (int r : results)
+    for (int r : probe.results)
         if (r != want) return 1;
-    if (present ? g_created < 4 : g_created != 0) return 2;
+    if (present ? probe.windows < 4 : probe.windows != 0) return 2;
     return 0;
 }

@@ -143,6 +143,36 @@ TEST(Graph, SetAxesCorrections)
     }
 }
 
+TEST(Graph, EqualLimitsAlwaysComeApart)
+{
+    // Beyond 2^24 floats lie further apart than 1.0: the maximum goes to the
+    // next float instead; at the top of the range the minimum steps down.
+    struct Case {
+        float v, wantMin, wantMax;
+    } cases[] = {
+        {10.0f, 10.0f, 11.0f},
+        {16777215.0f, 16777215.0f, 16777216.0f},
+        {16777216.0f, 16777216.0f, 16777218.0f},
+        {3e38f, 3e38f, std::nextafter(3e38f, FLT_MAX)},
+        {-3e38f, -3e38f, std::nextafter(-3e38f, 0.0f)},
+        {FLT_MAX, std::nextafter(FLT_MAX, 0.0f), FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        BoxRecorder boxes;
+        CcGraph g;
+        g.SetAxes(c.v, c.v, c.v, c.v, 0, 2, 0, 2);
+        float xmin, xmax, ymin, ymax;
+        g.GetAxes(&xmin, &xmax, &ymin, &ymax, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(c.wantMin, xmin);
+        EXPECT_EQ(c.wantMax, xmax);
+        EXPECT_EQ(c.wantMin, ymin);
+        EXPECT_EQ(c.wantMax, ymax);
+        EXPECT_TRUE(std::isfinite(xmax) && std::isfinite(xmin));
+        EXPECT_EQ(2u, boxes.Boxes().size());
+    }
+}
+
 TEST(Graph, ValueToPixelAndBack)
 {
     // (v - vmin) / u + pmin with u = (vmax - vmin) / (pmax - pmin) as a float.
@@ -163,6 +193,25 @@ TEST(Graph, ValueToPixelAndBack)
     EXPECT_EQ(INT_MAX, ValueToPixel(450, 50, 0.0f, 1e-30f, FLT_MAX));
     EXPECT_EQ(5, ValueToPixel(5, 5, 0.0f, 500.0f, 300.0f));        // collapsed plot
     EXPECT_EQ(INT_MIN, ValueToPixel(INT_MAX, INT_MIN, 0.0f, 1.0f, -FLT_MAX));
+    // Ranges wider than a float holds map like any other.
+    struct Wide {
+        float vmin, vmax, v;
+        int pixel;
+    } wide[] = {
+        {-3e38f, 3e38f, -3e38f, 50}, {-3e38f, 3e38f, 0.0f, 250}, {-3e38f, 3e38f, 3e38f, 450},
+        {-3e38f, 3e38f, 1.5e38f, 350}, {-FLT_MAX, FLT_MAX, 0.0f, 250}, {-FLT_MAX, FLT_MAX, FLT_MAX, 450},
+        {3e38f, -3e38f, -1.5e38f, 350},
+    };
+    for (const Wide& w : wide) {
+        SCOPED_TRACE(w.v);
+        // Within a pixel (the unit is rounded to a float), and back within
+        // a millionth of the range.
+        EXPECT_NEAR(w.pixel, ValueToPixel(450, 50, w.vmin, w.vmax, w.v), 1);
+        EXPECT_NEAR(w.v, PixelToValue(450, 50, w.vmin, w.vmax, w.pixel), 1e-6 * 2 * FLT_MAX);
+    }
+    // Beyond the float range a value is the largest float of its sign.
+    EXPECT_EQ(FLT_MAX, PixelToValue(450, 50, -3e38f, 3e38f, 500));
+    EXPECT_EQ(-FLT_MAX, PixelToValue(450, 50, -3e38f, 3e38f, 0));
 }
 
 TEST(Graph, FactoryCreatesCurvesAndGraphs)
