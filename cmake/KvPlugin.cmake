@@ -22,6 +22,7 @@ function(kv_add_plugin name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE kv_plugin_common ${P_LIBS})
   target_link_options(${name} PRIVATE -Wl,--enable-stdcall-fixup)
+  set_property(GLOBAL APPEND PROPERTY KV_PLUGIN_TARGETS ${name})
 endfunction()
 
 # kv_plugin_class_rgs(<out.rgs> PROGID p CLSID {..} DESCRIPTION d LIBID {..} [VI_DESCRIPTION d2])

@@ -37,10 +37,18 @@ void CThreadHandle::Wait() const
 void CThreadHandle::WaitPumpingCom() const
 {
     if (!m_thread) return;
+    // Outside any apartment (no CoInitialize on this thread, or only the
+    // process's implicit MTA) the COM wait handles no messages at all: a
+    // message sent to this thread would stay unanswered until the thread ends.
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (FAILED(CoGetApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) {
+        Wait();
+        return;
+    }
     HANDLE thread = m_thread;
     DWORD index = 0;
-    HRESULT hr = CoWaitForMultipleHandles(0, INFINITE, 1, &thread, &index);
-    if (hr == CO_E_NOTINITIALIZED) Wait();
+    if (FAILED(CoWaitForMultipleHandles(0, INFINITE, 1, &thread, &index))) Wait();
 }
 
 HMODULE CThreadHandle::HoldModule()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything, registers the plug-ins and runs the inspector, which lists
-# the plug-ins of the category and their devices and keeps grabbed frames.
+# Builds what the demonstration runs (not the tests), registers the plug-ins
+# and runs the inspector, which lists the plug-ins of the category and their
+# devices and keeps grabbed frames.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-bash "$REPO/scripts/build.sh"
+bash "$REPO/scripts/build.sh" --demo
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'bash "$REPO/testing/demo/kvaqn-boards.sh" remove; wineserver -k >/dev/null 2>&1 || true' EXIT

@@ -84,10 +84,7 @@ STDMETHODIMP CKvdioPluginImpl::Uninitialize(long) { return Succeeded(); }
 STDMETHODIMP CKvdioPluginImpl::get_FamilyName(BSTR* name)
 {
     if (!name) return Finish(m_ids.nullPointer);
-    BSTR out = SysAllocString(kFamilyName);
-    if (!out) return Finish(m_ids.noMemory);
-    *name = out;
-    return Succeeded();
+    return HandOutText(name, kFamilyName);
 }
 
 STDMETHODIMP CKvdioPluginImpl::get_DeviceCount(long* count)
@@ -102,9 +99,8 @@ STDMETHODIMP CKvdioPluginImpl::GetDeviceName(BSTR* name, long index)
     if (!name) return Finish(m_ids.nullPointer);
     if (index < 0 || index >= m_boardNames.count) return Finish(m_ids.badDeviceId);
     BSTR item = m_boardNames.At(index);
-    BSTR out = SysAllocStringLen(item, SysStringLen(item));
-    if (!out) return Finish(m_ids.noMemory);
-    *name = out;
+    *name = SysAllocStringLen(item, SysStringLen(item));
+    if (!*name) return Finish(m_ids.noMemory);
     return Succeeded();
 }
 

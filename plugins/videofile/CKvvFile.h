@@ -3,7 +3,7 @@
 // after another with the mean frame period measured while writing.
 #pragma once
 #include <windows.h>
-#include "KvvFileFormat.h"
+#include "KvvVideoFile.h"
 
 class CWinFile;
 class CcImage;

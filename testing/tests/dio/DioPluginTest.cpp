@@ -2,6 +2,7 @@
 // open and close, immediate reads, writes and the board value, the guards,
 // the not-supported slots and library failures passed through with their text.
 #include "DioFixture.h"
+#include "ImportPatch.h"
 #include <oleauto.h>
 
 using namespace dio;
@@ -98,6 +99,40 @@ TEST_F(DioTest, BadIndexAndNullPointersLeaveOutValuesAlone)
     // The error text is handed out once, then the success text.
     EXPECT_EQ(p.Text(), kNullPointerText);
     EXPECT_EQ(p.Text(), kSucceeded);
+}
+
+namespace {
+BSTR WINAPI FailingAlloc(const OLECHAR*) { return nullptr; }
+BSTR WINAPI FailingAllocLen(const OLECHAR*, UINT) { return nullptr; }
+}  // namespace
+
+// When the names cannot be copied for want of memory, the caller's out value
+// is null (never the value it held before) and the answer says so.
+TEST_F(DioTest, NamesAreNullWhenMemoryRunsOut)
+{
+    const HRESULT kNoMemory = static_cast<HRESULT>(0x80040207);
+    HMODULE module = GetModuleHandleA("KvdioPlugin.dll");
+    ASSERT_NE(module, nullptr);
+    BSTR family = reinterpret_cast<BSTR>(0x1234);
+    BSTR name = reinterpret_cast<BSTR>(0x1234);
+    HRESULT familyHr = S_OK, nameHr = S_OK;
+    {
+        host::ImportPatch alloc(module, "oleaut32.dll", "SysAllocString",
+                                reinterpret_cast<void*>(FailingAlloc));
+        host::ImportPatch allocLen(module, "oleaut32.dll", "SysAllocStringLen",
+                                   reinterpret_cast<void*>(FailingAllocLen));
+        ASSERT_TRUE(alloc.Active() || allocLen.Active());
+        familyHr = p.dev->get_FamilyName(&family);
+        nameHr = p.dev->GetDeviceName(&name, 0);
+    }
+    EXPECT_EQ(familyHr, kNoMemory);
+    EXPECT_EQ(family, nullptr);
+    EXPECT_EQ(nameHr, kNoMemory);
+    EXPECT_EQ(name, nullptr);
+    // With memory back, both work again.
+    Bstr again;
+    EXPECT_EQ(p.dev->GetDeviceName(again.Put(), 0), S_OK);
+    EXPECT_FALSE(again.Empty());
 }
 
 TEST(DioListing, ManyBoardsNoBoardsAndAFailingList)

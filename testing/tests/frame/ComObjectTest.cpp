@@ -102,11 +102,19 @@ class WitnessedWidget : public Widget {
     LockWitness m_witness;
 };
 
+// A class whose construction takes a few milliseconds: long enough for a
+// second thread to come by while the first one is still creating it.
+class SlowWidget : public Widget {
+public:
+    SlowWidget() { Sleep(5); }
+};
+
 const CLSID kSingleClsid = {0x5a1e0001, 0x1234, 0x4321, {1, 2, 3, 4, 5, 6, 7, 8}};
-ObjectMapEntry g_singleMap[] = {KV_OBJECT_ENTRY_SINGLETON(kSingleClsid, 0, Widget)};
+ObjectMapEntry g_singleMap[] = {KV_OBJECT_ENTRY_SINGLETON(kSingleClsid, 0, SlowWidget)};
 PluginModuleInfo g_singleModule = {g_singleMap, 1, &kSingleClsid, &kSingleClsid};
 
 struct CreateResult {
+    HANDLE start = nullptr;  // set once for all threads of a round
     IPersist* object = nullptr;
     HRESULT hr = E_FAIL;
 };
@@ -115,6 +123,7 @@ DWORD WINAPI CreateSingle(void* param)
 {
     auto* r = static_cast<CreateResult*>(param);
     r->hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    WaitForSingleObject(r->start, INFINITE);
     IClassFactory* f = nullptr;
     r->hr = PluginModule::GetClassObject(g_singleModule, kSingleClsid, IID_IClassFactory,
                                          reinterpret_cast<void**>(&f));
@@ -190,9 +199,16 @@ TEST(ComObject, SingletonCreatedOnceAcrossThreads)
 {
     PluginModule::Init(g_singleModule, GetModuleHandleA(nullptr));
     for (int round = 0; round < 20; ++round) {
+        UniqueHandle start(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(start.Valid());
         CreateResult results[4];
         HANDLE threads[4];
-        for (int i = 0; i < 4; ++i) threads[i] = CreateThread(nullptr, 0, CreateSingle, &results[i], 0, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            results[i].start = start.Get();
+            threads[i] = CreateThread(nullptr, 0, CreateSingle, &results[i], 0, nullptr);
+        }
+        Sleep(1);  // most of them are at the start line by now
+        SetEvent(start.Get());
         WaitForMultipleObjects(4, threads, TRUE, 10000);
         for (int i = 0; i < 4; ++i) {
             CloseHandle(threads[i]);

@@ -123,8 +123,8 @@ def make_media(out):
 
 
 def check_written(folder):
-    """Checks the .kvv files the writer test produced against the layout and
-    against ffmpeg's own decode of testsrc."""
+    """Checks the .kvv files the writer test produced against the KvvVideoFile
+    layout and against ffmpeg's own decode of testsrc."""
     failures = []
 
     def expect(cond, text):
