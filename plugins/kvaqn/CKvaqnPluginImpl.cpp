@@ -43,6 +43,8 @@ const long kFixedWidthIncrement = 4;
 // Source capability bits set for every board: time-out, frame size and the
 // two bits only the host reads.
 const long kBaseSourceCaps = 0x1C1;
+// The most inputs a board may report.
+const long kMaxSources = 256;
 const long kSharedLineCaps = 0x70;
 
 // A frame is only ever scaled down: the control's frame holds no more than
@@ -210,8 +212,9 @@ STDMETHODIMP CKvaqnPluginImpl::OpenDevice(BSTR name)
     }
     m_supportedTypes |= IMAGE_TYPE_DEFAULT;
 
-    // One record per input; the board must report at least one.
-    if (m_sourceCount < 1) return FailOpen(Finish(m_ids.outOfRange));
+    // One record per input; the board must report at least one, and no more
+    // than a board can carry (each is selected and applied at open).
+    if (m_sourceCount < 1 || m_sourceCount > kMaxSources) return FailOpen(Finish(m_ids.outOfRange));
     if (static_cast<unsigned long>(m_sourceCount) > SIZE_MAX / sizeof(SOURCE_RECORD))
         return FailOpen(Finish(m_ids.noMemory));
     m_records = new (std::nothrow) SOURCE_RECORD[static_cast<size_t>(m_sourceCount)];

@@ -326,12 +326,16 @@ TEST_F(KvaqnTest, ControlFailuresDuringOpenPassTheTextAndCloseTheBoard)
 
 TEST_F(KvaqnTest, InputCountAndCurrentInputAreChecked)
 {
-    KvqBoardProfile none = Profile(42);
-    none.inputs = 0;
-    KvqSimAddBoard("KV-none", &none);
-    EXPECT_EQ(p.Open("KV-none"), kOutOfRange);
-    EXPECT_EQ(p.Text(), kOutOfRangeText);
-    EXPECT_EQ(KvqSimBoardOpen(), 0);
+    // No inputs, or more than a board carries (each would be selected and
+    // applied at the open: a count of LONG_MAX would hang the host).
+    for (long inputs : {0L, -1L, 257L, LONG_MAX}) {
+        KvqBoardProfile odd = Profile(42);
+        odd.inputs = inputs;
+        KvqSimAddBoard("KV-odd", &odd);
+        EXPECT_EQ(p.Open("KV-odd"), kOutOfRange) << inputs;
+        EXPECT_EQ(p.Text(), kOutOfRangeText);
+        EXPECT_EQ(KvqSimBoardOpen(), 0);
+    }
 
     KvqBoardProfile beyond = Profile(42);
     beyond.inputs = 3;
@@ -343,6 +347,13 @@ TEST_F(KvaqnTest, InputCountAndCurrentInputAreChecked)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "SelectInput 0");
     EXPECT_EQ(log.back(), "ActivateFrame 1");
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+
+    KvqBoardProfile most = Profile(42);
+    most.inputs = 256;
+    KvqSimAddBoard("KV-most", &most);
+    ASSERT_EQ(p.Open("KV-most"), S_OK);
+    EXPECT_EQ(p.Get(&IImageSource::get_SourceCount), 256);
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }
 

@@ -454,3 +454,33 @@ TEST_F(KvaqnPropertiesTest, HostCallsFromInsideTheSettingsFrame)
         }
     }
 }
+
+// A scale above 100 % left in the proxy by the pages (the board's scale
+// limits allow it) reaches the record; the grab then refuses rows longer
+// than the control's narrow rows of the unscaled width, and the host's
+// buffer stays as it was.
+TEST_F(KvaqnPropertiesTest, RowsLongerThanTheControlsFrameAreRefusedAtTheGrab)
+{
+    KvqBoardProfile b = Profile(112);
+    b.hScale[1] = b.vScale[1] = 200;
+    OpenBoard("KV447X-0", b);
+    ASSERT_EQ(p.src->put_FrameWidth(64), S_OK);
+    ASSERT_EQ(p.src->put_FrameHeight(48), S_OK);
+    EXPECT_EQ(p.src->put_HScale(150), kOutOfRange);
+    ASSERT_TRUE(ShowSettings([&] {
+        ComPtr<IKVSpatialPageProps> spatial;
+        if (SUCCEEDED(CoCreateInstance(kProxyClsid, nullptr, CLSCTX_INPROC_SERVER, kSpatialIid,
+                                       spatial.PutVoid())))
+            spatial->put_FrameHScale(150);
+    }));
+    ASSERT_EQ(p.Get(&IImageSource::get_HScale), 150);
+    const long width = p.Get(&IImageSource::get_OutputWidth);
+    ASSERT_EQ(width, 96);
+    std::vector<uint8_t> out(96 * 48 + 64, 0xCD);
+    SYSTEMTIME t;
+    EXPECT_EQ(p.src->GrabFrame(out.data(), &t), kOutOfRange);
+    EXPECT_EQ(p.Text(), kOutOfRangeText);
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
+    EXPECT_EQ(KvqSimLastStride(), 64) << "the control's rows hold the unscaled width";
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}

@@ -187,6 +187,8 @@ TEST_F(KvaqnSettingsTest, OutOfLimitFrameValuesAreRefused)
     const std::vector<uint8_t> saved = Save();
     struct Case { size_t offset; int32_t value; } cases[] = {
         {52, 2048}, {52, 0}, {52, 322}, {56, 1000}, {56, -2}, {60, 30}, {60, 0}, {64, 1},
+        // A frame is only scaled down.
+        {60, 150}, {64, 200},
     };
     KvqSimClearLog();
     for (const Case& c : cases) {
