@@ -128,15 +128,16 @@ unsigned long long NextRandom()
 long Answer(long honest)
 {
     if (!S().hostile) return honest;
+    // Honest often enough that a board opens and the later calls are reached.
     const unsigned long long r = NextRandom();
-    switch (r % 7) {
+    switch (r % 10) {
     case 0: return 0;
     case 1: return 1;
     case 2: return -1;
     case 3: return LONG_MIN;
     case 4: return LONG_MAX;
-    case 5: return honest;
-    default: return static_cast<long>(static_cast<unsigned long>(r >> 32));
+    case 5: return static_cast<long>(static_cast<unsigned long>(r >> 32));
+    default: return honest;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "MemoryStream.h"
+#include "ActivePage.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
 
@@ -20,9 +21,11 @@ using namespace kvaqn;
 
 namespace {
 
-const int kDefaultRounds = 1500;
-// The settings frame (with its pages) is shown in every this many rounds.
+const int kDefaultRounds = 1200;
+// The settings frame is shown in every this many rounds, and the pages are
+// driven on their own in as many others.
 const int kFrameEvery = 40;
+const int kPagesAt = kFrameEvery / 2;
 const size_t kGuard = 64;
 const size_t kMaxHostBuffer = 16u << 20;
 
@@ -62,6 +65,16 @@ struct Random {
 };
 
 const long kDeviceTypes[] = {42, 46, 44, 45, 32, 43, 112, 32896};
+const int kFailPercents[] = {0, 0, 2, 5, 10, 25};
+
+// {A92DE365-EFE4-11D1-BF0C-0020AF152C2E}
+const CLSID kControlClsid = {0xA92DE365, 0xEFE4, 0x11D1, {0xBF, 0x0C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}};
+// The plug-in's General, Input and Spatial pages.
+const CLSID kPages[] = {
+    {0xF9D654B1, 0x492C, 0x11D4, {0x8B, 0x05, 0x00, 0xA0, 0xC9, 0xA5, 0x80, 0xD6}},
+    {0x5F3EE605, 0x9B87, 0x4838, {0x93, 0x2F, 0xE1, 0xF4, 0x1B, 0x39, 0xCC, 0xA6}},
+    {0x7959FE16, 0x4DB8, 0x4151, {0x90, 0xE7, 0x18, 0x06, 0xBC, 0x89, 0xD2, 0x7D}},
+};
 
 long BytesOf(long imageType)
 {
@@ -174,7 +187,35 @@ protected:
         p.src->ShowSettings(owner.Handle());
     }
 
-    void Round(unsigned long long seed, bool withFrame)
+    // The three pages driven as a frame would, over a control object of the
+    // open board: activated (they read the hostile answers), edited,
+    // notified, applied with and without their dialog; boxes answered No.
+    void Pages(Random& r)
+    {
+        ComPtr<IUnknown> control;
+        if (FAILED(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.PutVoid())))
+            return;
+        MessageBoxCatcher boxes(IDNO);
+        for (const CLSID& clsid : kPages) {
+            host::ActivePage page(clsid, {control.Get()});
+            if (page.activated != S_OK) continue;
+            // Edits of the time-out, the area and frame values, the
+            // frequency, and the lists and sliders.
+            for (int id : {622, 600, 669, 672, 650}) page.Type(id, r.Chance(50) ? "4294967295" : "-2147483648");
+            for (int id : {606, 644, 653, 636, 676}) page.Choose(id, static_cast<long>(r.Next() % 4));
+            for (int slider : {651, 652}) {
+                SendMessageA(page.Item(slider), 0x0405 /* TBM_SETPOS */, TRUE, static_cast<LPARAM>(r.Next() % 70000));
+                SendMessageA(page.dlg, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(page.Item(slider)));
+            }
+            KvqSimNotifyChanged(209);
+            page.page->Apply();
+            page.page->Deactivate();
+            KvqSimNotifyChanged(1105);
+            page.page->Apply();
+        }
+    }
+
+    void Round(unsigned long long seed, bool withFrame, bool withPages)
     {
         snprintf(g_round, sizeof(g_round), "the hostile KVAQN round of seed %llu", seed);
         SCOPED_TRACE(g_round);
@@ -184,7 +225,7 @@ protected:
         KvqBoardProfile profile = Profile(kDeviceTypes[r.Next() % 8]);
         profile.inputs = 1 + static_cast<long>(r.Next() % 3);
         AddBoard("KV-H", profile);
-        KvqSimHostile(1, seed, static_cast<int>(r.Next() % 25));
+        KvqSimHostile(1, seed, kFailPercents[r.Next() % 6]);
 
         Plugin p;
         ASSERT_EQ(p.Create(), S_OK);
@@ -209,8 +250,8 @@ protected:
                 break;
             case 2:
                 p.src->GetScaleLimits(&scale);
-                p.src->put_HScale(r.Value({scale.HScaleMin, scale.HScaleMax, 50, 100, 150}));
-                p.src->put_VScale(r.Value({scale.VScaleMin, scale.VScaleMax, 50, 100, 150}));
+                p.src->put_HScale(r.Value({scale.HScaleMin, scale.HScaleMax, 50, 100, 150, LONG_MIN}));
+                p.src->put_VScale(r.Value({scale.VScaleMin, scale.VScaleMax, 50, 100, 150, LONG_MIN}));
                 break;
             case 3: case 4: Grab(p); break;
             case 5: Settings(p, r); break;
@@ -239,6 +280,7 @@ protected:
             }
         }
         if (withFrame) Frame(p, r);
+        if (withPages && KvqSimBoardOpen()) Pages(r);
         // The end of the round: the board closed whatever it answers.
         p.dev->CloseDevice();
         KvqSimHostile(0, 0, 0);
@@ -257,11 +299,11 @@ protected:
 TEST_F(KvaqnHostileTest, EveryHostSequenceSurvivesHostileControlAnswers)
 {
     if (const char* one = getenv("KVAQN_HOSTILE_SEED")) {
-        Round(strtoull(one, nullptr, 10), true);
+        Round(strtoull(one, nullptr, 10), true, true);
         return;
     }
     int rounds = kDefaultRounds;
     if (const char* n = getenv("KVAQN_HOSTILE_ROUNDS")) rounds = atoi(n);
     for (int i = 0; i < rounds && !HasFailure(); ++i)
-        Round(0x4B56514EULL + static_cast<unsigned long long>(i), i % kFrameEvery == 0);
+        Round(0x4B56514EULL + static_cast<unsigned long long>(i), i % kFrameEvery == 0, i % kFrameEvery == kPagesAt);
 }
