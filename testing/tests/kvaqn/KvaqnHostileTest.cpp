@@ -280,7 +280,17 @@ protected:
             }
         }
         if (withFrame) Frame(p, r);
-        if (withPages && KvqSimBoardOpen()) Pages(r);
+        if (withPages) {
+            // The pages need a board open at the control: opened honestly,
+            // then answered hostilely again.
+            if (!KvqSimBoardOpen()) {
+                KvqSimHostile(0, 0, 0);
+                p.dev->CloseDevice();
+                p.Open("KV-H");
+                KvqSimHostile(1, seed + 1, kFailPercents[r.Next() % 6]);
+            }
+            Pages(r);
+        }
         // The end of the round: the board closed whatever it answers.
         p.dev->CloseDevice();
         KvqSimHostile(0, 0, 0);
