@@ -52,6 +52,27 @@ const int kBoardHeaderSize = 40;
 const int32_t kBoardConfigVersion = 2;
 const int kOldLayoutTrailingValues = 6;
 
+// The settings file as written (little-endian): the open board's model
+// string padded with NUL bytes, the version word and the block. A file of
+// another version has the older layout: the same, then six int32 (frame
+// width, height, H scale, V scale, image type, frame type).
+struct BoardConfigFile {
+    char model[kBoardHeaderSize];
+    int32_t version;
+    BOARD_SETTINGS settings;
+};
+static_assert(sizeof(BoardConfigFile) == 352, "BoardConfigFile is 352 bytes");
+static_assert(offsetof(BoardConfigFile, settings) == 44, "the block follows header and version");
+
+// The digital-I/O settings file: model string, version word, line
+// configuration word.
+struct DioConfigFile {
+    char model[kBoardHeaderSize];
+    int32_t version;
+    int32_t lineConfig;
+};
+static_assert(sizeof(DioConfigFile) == 48, "DioConfigFile is 48 bytes");
+
 // Whole-count stream transfers: fewer bytes than asked is a failure too.
 struct IStream;
 bool WriteAll(IStream* stream, const void* data, unsigned long size);

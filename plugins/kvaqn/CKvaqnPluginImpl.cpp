@@ -43,7 +43,20 @@ const long kFixedWidthIncrement = 4;
 // Source capability bits set for every board: time-out, frame size and the
 // two bits only the host reads.
 const long kBaseSourceCaps = 0x1C1;
+// The most inputs a board may report.
+const long kMaxSources = 256;
 const long kSharedLineCaps = 0x70;
+
+// A frame is only ever scaled down: the control's frame holds no more than
+// the unscaled width and height.
+const long kMaxScale = 100;
+
+// Whether value is a multiple of the control's increment; an increment below
+// 1 sets no granularity (a division by 0, or LONG_MIN by -1, would trap).
+bool Granular(long value, long increment)
+{
+    return increment < 1 || value % increment == 0;
+}
 
 }  // namespace
 
@@ -199,8 +212,9 @@ STDMETHODIMP CKvaqnPluginImpl::OpenDevice(BSTR name)
     }
     m_supportedTypes |= IMAGE_TYPE_DEFAULT;
 
-    // One record per input; the board must report at least one.
-    if (m_sourceCount < 1) return FailOpen(Finish(m_ids.outOfRange));
+    // One record per input; the board must report at least one, and no more
+    // than a board can carry (each is selected and applied at open).
+    if (m_sourceCount < 1 || m_sourceCount > kMaxSources) return FailOpen(Finish(m_ids.outOfRange));
     if (static_cast<unsigned long>(m_sourceCount) > SIZE_MAX / sizeof(SOURCE_RECORD))
         return FailOpen(Finish(m_ids.noMemory));
     m_records = new (std::nothrow) SOURCE_RECORD[static_cast<size_t>(m_sourceCount)];
@@ -218,6 +232,7 @@ STDMETHODIMP CKvaqnPluginImpl::OpenDevice(BSTR name)
 
     m_deviceCaps = DEVCAP_IMAGE_SOURCE;
     m_open = 1;
+    ++m_openGeneration;
 
     ReadLineCaps();
     if (m_dioCaps) m_deviceCaps |= DEVCAP_DIGITAL_IO;
@@ -317,7 +332,10 @@ STDMETHODIMP CKvaqnPluginImpl::CloseDevice()
     if (m_live) StopLiveVideo();
     if (FAILED(m_control->Close())) return ControlFailure();
     FreeRecords();
+    // Whatever stopping live video answered, nothing runs on a closed board.
+    m_live = 0;
     m_open = 0;
+    ++m_openGeneration;
     m_sourceCaps = 0;
     m_sourceCount = 0;
     return Succeeded();
@@ -393,7 +411,7 @@ HRESULT CKvaqnPluginImpl::PutFrameSize(long value, long minimum, long maximum, l
     HRESULT hr = NeedControlAndOpen();
     if (FAILED(hr)) return hr;
     if (value < minimum || value > maximum) return Finish(m_ids.outOfRange);
-    if (increment != 0 && value % increment != 0) return Finish(m_ids.badGranularity);
+    if (!Granular(value, increment)) return Finish(m_ids.badGranularity);
     m_current->values.*field = value;
     return Succeeded();
 }
@@ -445,12 +463,12 @@ long Scaled(long size, long percent)
 
 bool SizeFits(long value, long minimum, long maximum, long increment)
 {
-    return value >= minimum && value <= maximum && (increment == 0 || value % increment == 0);
+    return value >= minimum && value <= maximum && Granular(value, increment);
 }
 
 bool ScaleFits(long percent, long increment, long size, long sizeMinimum)
 {
-    return (increment == 0 || percent % increment == 0) && Scaled(size, percent) >= sizeMinimum;
+    return Granular(percent, increment) && percent <= kMaxScale && Scaled(size, percent) >= sizeMinimum;
 }
 }  // namespace
 
@@ -490,9 +508,11 @@ HRESULT CKvaqnPluginImpl::PutScale(long percent, long increment, long FRAME_VALU
 {
     HRESULT hr = NeedControlAndOpen();
     if (FAILED(hr) || FAILED(hr = NeedCaps(SRCCAP_SCALING))) return hr;
-    if (increment != 0 && percent % increment != 0) return Finish(m_ids.badGranularity);
-    // A scale that would take the frame below its minimum size changes nothing.
-    if (Scaled(m_current->values.*size, percent) < sizeMinimum) return Finish(m_ids.outOfRange);
+    if (!Granular(percent, increment)) return Finish(m_ids.badGranularity);
+    // A scale that would take the frame below its minimum size, or above its
+    // unscaled size, changes nothing.
+    if (percent > kMaxScale || Scaled(m_current->values.*size, percent) < sizeMinimum)
+        return Finish(m_ids.outOfRange);
     m_current->values.*scale = percent;
     return Succeeded();
 }

@@ -165,9 +165,9 @@ private:
     // The guards of the settings-file methods: control, pointer, open.
     HRESULT NeedSettingsArgs(const void* pointer);
     HRESULT SettingsFileText(BSTR* out, const wchar_t* BoardModel::*text);
-    // Reads a settings file's model header and checks it names the open
-    // board; a failure has its text set.
-    HRESULT ReadModelHeader(IStream* stream);
+    // Reads a settings file's model header into header and checks it names
+    // the open board; a failure has its text set.
+    HRESULT ReadModelHeader(IStream* stream, char (&header)[kBoardHeaderSize]);
     // Guards of the digital-I/O methods: control, open, pointer, and the
     // shared-line capability when shared.
     HRESULT NeedDio(const void* pointer, bool shared);
@@ -205,4 +205,7 @@ private:
     long m_deviceCaps = 0;
     long m_inputLineMask = 0;
     long m_outputLineMask = 0;
+    // Raised by every open and close: the records a caller holds belong to
+    // the board only while it is unchanged.
+    unsigned long m_openGeneration = 0;
 };

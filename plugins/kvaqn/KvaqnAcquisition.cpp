@@ -35,7 +35,9 @@ VARIANT FrameIdVariant(long frameId)
 HRESULT CKvaqnPluginImpl::ApplyFrameSettings()
 {
     SOURCE_RECORD& r = *m_current;
-    if (SameValues(r.values, r.applied)) return Succeeded();
+    // A record whose frame was released has nothing applied, whatever values
+    // it last sent: it defines a frame again.
+    if (r.frameId != -1 && SameValues(r.values, r.applied)) return Succeeded();
 
     // The cell first: a record that cannot be applied keeps its frame.
     int row = 0, column = 0;
@@ -85,17 +87,20 @@ STDMETHODIMP CKvaqnPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
         FAILED(m_control->GetBytesPerPixel(&bytesPerPixel)))
         return ControlFailure();
 
-    const long long outWidth = (static_cast<long long>(r.values.width) * r.values.hScale / 100) & ~3LL;
-    const long long outHeight = static_cast<long long>(r.values.height) * r.values.vScale / 100;
+    const long long width = r.values.width, height = r.values.height;
+    const long long outWidth = (width * r.values.hScale / 100) & ~3LL;
+    const long long outHeight = height * r.values.vScale / 100;
     // Rows of a fixed-size board hold the scaled width; a variable-size
     // board keeps rows of the unscaled width padded to 8 bytes.
-    const long long stride = m_boardWidthIncrement == kFixedWidthIncrement
-                                 ? outWidth * bytesPerPixel
-                                 : (static_cast<long long>(r.values.width) * bytesPerPixel + 7) & ~7LL;
-    // The routine must read samples of the size the control delivers, and the
-    // sizes must make a frame at all.
+    const long long stride = m_boardWidthIncrement == kFixedWidthIncrement ? outWidth * bytesPerPixel
+                                                                           : (width * bytesPerPixel + 7) & ~7LL;
+    // The routine must read samples of the size the control delivers, the
+    // sizes must make a frame at all, and every row read must lie within the
+    // control's frame: no wider than its stride or its unscaled width, no
+    // more rows than its height.
     if (!frame || bytesPerPixel != DIT_SourceSampleSize(r.routine) || outWidth < 1 || outHeight < 1 ||
-        outWidth > INT_MAX || outHeight > INT_MAX || stride > INT_MAX)
+        outWidth > INT_MAX || outHeight > INT_MAX || stride > INT_MAX || outWidth * bytesPerPixel > stride ||
+        outWidth > width || outHeight > height)
         return Finish(m_ids.outOfRange);
 
     r.routine(buffer, static_cast<int>(outWidth), static_cast<int>(outHeight), reinterpret_cast<const void*>(frame),

@@ -43,10 +43,11 @@ long CKvaqnPluginImpl::ScanDevices()
         // A service whose name does not fit is none of ours: go on.
         if (e == ERROR_MORE_DATA) continue;
         if (e != ERROR_SUCCESS) return -1;
+        // A service key this user may not read holds no board of ours: go on.
         RegKey service;
         if (RegOpenKeyExA(services.Get(), name, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, service.Put()) !=
             ERROR_SUCCESS)
-            return -1;
+            continue;
         if (HasValue(service.Get(), "QNIMG") && !HasValue(service.Get(), "MONO") &&
             ScanServiceKey(name, service.Get()) < 0)
             return -1;

@@ -13,6 +13,8 @@ long CountBits(long mask)
 }
 
 const int32_t kDioConfigVersion = 2;
+// The version and the configuration word travel in one transfer.
+const size_t kDioWordsOffset = offsetof(DioConfigFile, version);
 
 // {925EA932-6CDF-11D2-AE40-0020AF155615}: the control's digital-I/O page.
 const CLSID CLSID_KvaqnDioPage = {0x925EA932, 0x6CDF, 0x11D2, {0xAE, 0x40, 0x00, 0x20, 0xAF, 0x15, 0x56, 0x15}};
@@ -101,12 +103,14 @@ STDMETHODIMP CKvaqnPluginImpl::SaveDioSettings(IStream* stream)
 {
     HRESULT hr = NeedSettingsArgs(stream);
     if (FAILED(hr)) return hr;
-    char header[kBoardHeaderSize];
-    if (FAILED(GetDeviceString(header, kBoardHeaderSize))) return E_FAIL;
+    DioConfigFile file = {};
+    if (FAILED(GetDeviceString(file.model, kBoardHeaderSize))) return E_FAIL;
     long config = 0;
     if (FAILED(m_control->GetDioConfig(&config))) return ControlFailure();
-    const int32_t words[2] = {kDioConfigVersion, static_cast<int32_t>(config)};
-    if (!WriteAll(stream, header, sizeof(header)) || !WriteAll(stream, words, sizeof(words)))
+    file.version = kDioConfigVersion;
+    file.lineConfig = static_cast<int32_t>(config);
+    if (!WriteAll(stream, file.model, sizeof(file.model)) ||
+        !WriteAll(stream, reinterpret_cast<const char*>(&file) + kDioWordsOffset, sizeof(file) - kDioWordsOffset))
         return Finish(m_ids.streamWrite);
     return Succeeded();
 }
@@ -114,10 +118,12 @@ STDMETHODIMP CKvaqnPluginImpl::SaveDioSettings(IStream* stream)
 STDMETHODIMP CKvaqnPluginImpl::LoadDioSettings(IStream* stream)
 {
     HRESULT hr = NeedSettingsArgs(stream);
-    if (FAILED(hr) || FAILED(hr = ReadModelHeader(stream))) return hr;
-    int32_t words[2];  // version (any), configuration word
-    if (!ReadAll(stream, words, sizeof(words))) return Finish(m_ids.streamRead);
-    if (FAILED(m_control->SetDioConfig(words[1]))) return ControlFailure();
+    DioConfigFile file;
+    if (FAILED(hr) || FAILED(hr = ReadModelHeader(stream, file.model))) return hr;
+    // The version may be any; the configuration word follows it.
+    if (!ReadAll(stream, reinterpret_cast<char*>(&file) + kDioWordsOffset, sizeof(file) - kDioWordsOffset))
+        return Finish(m_ids.streamRead);
+    if (FAILED(m_control->SetDioConfig(file.lineConfig))) return ControlFailure();
     return Succeeded();
 }
 

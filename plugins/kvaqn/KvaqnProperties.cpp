@@ -225,7 +225,15 @@ STDMETHODIMP CKvaqnPluginImpl::ShowSettings(HWND owner)
     spatial->put_FrameType(r.applied.frameType);
     spatial->put_FrameBounds(&bounds);
 
+    const unsigned long generation = m_openGeneration;
+    const long source = m_currentSource;
     ShowPropertyFrame(owner, m_control.Get(), kSettingsPages, sizeof(kSettingsPages) / sizeof(kSettingsPages[0]));
+
+    // The host may have closed the board or switched the input from inside
+    // the frame's modal loop: the record the frame was opened for is then
+    // gone or not current, and nothing is read back into it.
+    if (!m_open || m_openGeneration != generation || m_currentSource != source || m_current != &r)
+        return Succeeded();
 
     // Whatever the pages left in the proxy becomes the record's.
     spatial->get_FrameTop(&r.values.top);

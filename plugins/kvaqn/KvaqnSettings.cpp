@@ -48,14 +48,15 @@ bool ReadAll(IStream* stream, void* data, unsigned long size)
     return SUCCEEDED(stream->Read(data, size, &done)) && done == size;
 }
 
-HRESULT CKvaqnPluginImpl::ReadModelHeader(IStream* stream)
+HRESULT CKvaqnPluginImpl::ReadModelHeader(IStream* stream, char (&header)[kBoardHeaderSize])
 {
     char expected[kBoardHeaderSize];
     if (FAILED(GetDeviceString(expected, kBoardHeaderSize))) return E_FAIL;
-    char header[kBoardHeaderSize];
     if (!ReadAll(stream, header, sizeof(header))) return Finish(m_ids.streamRead);
-    // Compared within its 40 bytes: a header need not hold a NUL.
-    if (memcmp(header, expected, sizeof(header)) != 0) return Finish(m_ids.wrongDeviceConfig);
+    // The model is a NUL-terminated string within the 40 bytes: bytes after
+    // its terminator are not part of it, and a header without one is
+    // compared over its 40 bytes.
+    if (strncmp(header, expected, sizeof(header)) != 0) return Finish(m_ids.wrongDeviceConfig);
     return S_OK;
 }
 
@@ -115,17 +116,17 @@ STDMETHODIMP CKvaqnPluginImpl::SaveSettings(IStream* stream)
 {
     HRESULT hr = NeedSettingsArgs(stream);
     if (FAILED(hr)) return hr;
-    BOARD_SETTINGS block = {};
-    ReadBoardSettings(&block);
-    char header[kBoardHeaderSize];
-    if (FAILED(GetDeviceString(header, kBoardHeaderSize))) return E_FAIL;
+    BoardConfigFile file = {};
+    ReadBoardSettings(&file.settings);
+    if (FAILED(GetDeviceString(file.model, kBoardHeaderSize))) return E_FAIL;
     // The values the next grab applies, so a size set since the last grab is kept.
     const FRAME_VALUES& v = m_current->values;
     const int32_t frame[8] = {v.left, v.top, v.width, v.height, v.hScale, v.vScale, v.imageType, v.frameType};
-    memcpy(block.frame, frame, sizeof(frame));
-    const int32_t version = kBoardConfigVersion;
-    if (!WriteAll(stream, header, sizeof(header)) || !WriteAll(stream, &version, sizeof(version)) ||
-        !WriteAll(stream, &block, sizeof(block)))
+    memcpy(file.settings.frame, frame, sizeof(frame));
+    file.version = kBoardConfigVersion;
+    if (!WriteAll(stream, file.model, sizeof(file.model)) ||
+        !WriteAll(stream, &file.version, sizeof(file.version)) ||
+        !WriteAll(stream, &file.settings, sizeof(file.settings)))
         return Finish(m_ids.streamWrite);
     return Succeeded();
 }
@@ -134,13 +135,13 @@ STDMETHODIMP CKvaqnPluginImpl::LoadSettings(IStream* stream)
 {
     HRESULT hr = NeedSettingsArgs(stream);
     if (FAILED(hr)) return hr;
-    if (FAILED(hr = ReadModelHeader(stream))) return hr;
-    int32_t version = 0;
-    BOARD_SETTINGS block;
-    if (!ReadAll(stream, &version, sizeof(version)) || !ReadAll(stream, &block, sizeof(block)))
+    BoardConfigFile file;
+    if (FAILED(hr = ReadModelHeader(stream, file.model))) return hr;
+    if (!ReadAll(stream, &file.version, sizeof(file.version)) ||
+        !ReadAll(stream, &file.settings, sizeof(file.settings)))
         return Finish(m_ids.streamRead);
-    FRAME_VALUES values = FromBlock(block.frame);
-    if (version != kBoardConfigVersion) {
+    FRAME_VALUES values = FromBlock(file.settings.frame);
+    if (file.version != kBoardConfigVersion) {
         // The older layout: the frame values follow the block, left and top are 0.
         int32_t trailing[kOldLayoutTrailingValues];
         if (!ReadAll(stream, trailing, sizeof(trailing))) return Finish(m_ids.streamRead);
@@ -149,7 +150,7 @@ STDMETHODIMP CKvaqnPluginImpl::LoadSettings(IStream* stream)
     }
     if (!FrameValuesFit(values)) return Finish(m_ids.outOfRange);
     m_current->values = values;
-    WriteBoardSettings(&block);
+    WriteBoardSettings(&file.settings);
     return Succeeded();
 }
 

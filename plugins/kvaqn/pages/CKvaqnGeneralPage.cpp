@@ -53,6 +53,7 @@ void CKvaqnGeneralPage::FillImageTypes()
 void CKvaqnGeneralPage::Load(const KvaqnControlUse& control)
 {
     m_noBoard = false;
+    m_values = Values();
     Bstr name;
     HRESULT hr = control.Call(&IKvaqnControl::GetCurrentDeviceName, name.Put());
     if (FAILED(hr)) {
@@ -76,6 +77,7 @@ void CKvaqnGeneralPage::ShowBoard(const KvaqnControlUse& control)
         return;
     }
     SetDlgItemInt(m_hwnd, IDC_GENERAL_TIMEOUT, static_cast<UINT>(timeout), TRUE);
+    KeepTimeout();
     if (!m_proxy) return;
 
     long type = 0, source = 0, streaming = 0;
@@ -93,6 +95,29 @@ void CKvaqnGeneralPage::ShowBoard(const KvaqnControlUse& control)
     CheckDlgButton(m_hwnd, IDC_GENERAL_STREAMING, streaming ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(m_sourceLabel, streaming ? TRUE : FALSE);
     EnableWindow(m_sourceList, streaming ? TRUE : FALSE);
+    KeepSelections();
+    KeepStreaming();
+}
+
+void CKvaqnGeneralPage::KeepTimeout()
+{
+    m_values.timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_GENERAL_TIMEOUT, nullptr, TRUE)));
+    m_values.timeoutKnown = true;
+}
+
+void CKvaqnGeneralPage::KeepStreaming()
+{
+    m_values.streaming = IsDlgButtonChecked(m_hwnd, IDC_GENERAL_STREAMING) == BST_CHECKED ? 1 : 0;
+    m_values.streamingKnown = true;
+}
+
+void CKvaqnGeneralPage::KeepSelections()
+{
+    m_values.source = SelectedIndex(m_sourceList);
+    const long type = SelectedIndex(m_typeList);
+    m_values.typeSelected = type >= 0;
+    if (m_values.typeSelected)
+        m_values.type = static_cast<long>(SendMessageA(m_typeList, CB_GETITEMDATA, static_cast<WPARAM>(type), 0));
 }
 
 void CKvaqnGeneralPage::ShowNoBoard()
@@ -107,16 +132,19 @@ void CKvaqnGeneralPage::OnStreamingClicked()
     BOOL checked = IsDlgButtonChecked(m_hwnd, IDC_GENERAL_STREAMING) == BST_CHECKED;
     EnableWindow(m_sourceLabel, checked);
     EnableWindow(m_sourceList, checked);
+    KeepStreaming();
     SetDirty(true);
 }
 
 bool CKvaqnGeneralPage::OnCommand(WORD id, WORD code)
 {
     if ((id == IDC_GENERAL_TYPE || id == IDC_GENERAL_SOURCE) && code == CBN_SELCHANGE) {
+        KeepSelections();
         SetDirty(true);
         return true;
     }
     if (id == IDC_GENERAL_TIMEOUT && code == EN_CHANGE) {
+        KeepTimeout();
         SetDirty(true);
         return true;
     }
@@ -129,27 +157,26 @@ bool CKvaqnGeneralPage::OnCommand(WORD id, WORD code)
 
 void CKvaqnGeneralPage::ApplyValues(const KvaqnControlUse& control)
 {
-    long timeout = static_cast<long>(static_cast<int>(GetDlgItemInt(m_hwnd, IDC_GENERAL_TIMEOUT, nullptr, TRUE)));
-    HRESULT hr = control.Call(&IKvaqnControl::SetTimeout, timeout);
-    if (FAILED(hr)) {
-        ReportControlError(hr);
-        return;
+    const Values& v = m_values;
+    if (v.timeoutKnown) {
+        HRESULT hr = control.Call(&IKvaqnControl::SetTimeout, v.timeout);
+        if (FAILED(hr)) {
+            ReportControlError(hr);
+            return;
+        }
     }
     if (!m_proxy) return;
-    m_proxy->put_StreamingEnabled(IsDlgButtonChecked(m_hwnd, IDC_GENERAL_STREAMING) == BST_CHECKED ? 1 : 0);
-    long source = SelectedIndex(m_sourceList);
-    if (source >= 0) m_proxy->put_FixedSource(source);
-    long type = SelectedIndex(m_typeList);
-    if (type >= 0)
-        m_proxy->put_CurImageType(static_cast<long>(SendMessageA(m_typeList, CB_GETITEMDATA,
-                                                                 static_cast<WPARAM>(type), 0)));
+    if (v.streamingKnown) m_proxy->put_StreamingEnabled(v.streaming);
+    if (v.source >= 0) m_proxy->put_FixedSource(v.source);
+    if (v.typeSelected) m_proxy->put_CurImageType(v.type);
 }
 
 STDMETHODIMP CKvaqnGeneralPage::Apply()
 {
-    // Without its dialog, or with no board open, the page holds nothing to
-    // write: its empty time-out would reach the control as 0.
-    if (m_hwnd && !m_noBoard) ApplyValues(Control());
+    // The values as loaded and edited, whether the dialog still exists or
+    // not. With no board open the page holds nothing to write (its empty
+    // time-out would reach the control as 0).
+    if (!m_noBoard) ApplyValues(Control());
     ClearDirtySilently();
     return S_OK;
 }

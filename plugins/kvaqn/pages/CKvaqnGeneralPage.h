@@ -29,6 +29,10 @@ private:
     // The time-out, streaming, source and type into control and proxy.
     void ApplyValues(const KvaqnControlUse& control);
     void OnStreamingClicked();
+    // The dialog's values into the page's state.
+    void KeepTimeout();
+    void KeepStreaming();
+    void KeepSelections();
 
     ComPtr<IKVGeneralPageProps> m_proxy;
     HWND m_sourceLabel = nullptr;
@@ -37,4 +41,17 @@ private:
     // The last load found no board open: the page shows disabled, empty
     // controls, and Apply has nothing to write.
     bool m_noBoard = false;
+    // What Apply writes: the values as loaded and edited. A value the load
+    // did not get to (a failed read) and the user did not set stays unknown
+    // and is not written.
+    struct Values {
+        long timeout = 0;
+        bool timeoutKnown = false;
+        long streaming = 0;
+        bool streamingKnown = false;
+        long source = -1;  // index in the Fixed Source list; -1: none selected
+        long type = 0;
+        bool typeSelected = false;
+    };
+    Values m_values;
 };

@@ -1,5 +1,6 @@
 #include "CKvaqnInputPage.h"
 #include <commctrl.h>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,28 +59,64 @@ const int kClockGroup[] = {IDC_INPUT_CLOCK_GROUP, IDC_INPUT_SOURCE_LABEL, IDC_IN
 const int kFrequencyControls[] = {IDC_INPUT_FREQUENCY_LABEL, IDC_INPUT_FREQUENCY_UNIT, IDC_INPUT_FREQUENCY};
 const int kTransitionControls[] = {IDC_INPUT_TRANSITION_LABEL, IDC_INPUT_TRANSITION};
 
+// The control's answers are used as they come: a step below 1 counts as 1
+// (a division by 0, or LONG_MIN by -1, would trap), and every product is
+// computed in 64 bits and kept within a long.
+long StepOf(long step)
+{
+    return step < 1 ? 1 : step;
+}
+
+long ToLong(long long v)
+{
+    return v > LONG_MAX ? LONG_MAX : v < LONG_MIN ? LONG_MIN : static_cast<long>(v);
+}
+
+// The smallest multiple of step at or above value, and the multiple of step
+// nearest to value toward zero.
+long long CeilToStep(long long value, long step)
+{
+    return static_cast<long long>(std::ceil(static_cast<double>(value) / step)) * step;
+}
+long long TruncToStep(long long value, long step)
+{
+    return value / step * step;
+}
+
 // The offset range from capability 275 {a, b, c}: ceil(-b / c) x c to
 // (-a / c) x c in steps of c.
 CKvaqnInputPage::Range OffsetRange(const long answer[4])
 {
-    const long c = answer[2];
-    const long minimum = static_cast<long>(std::ceil(-static_cast<double>(answer[1]) / c)) * c;
-    const long maximum = static_cast<long>(-static_cast<long long>(answer[0]) / c) * c;
-    return {minimum, maximum, c};
+    const long c = StepOf(answer[2]);
+    return {ToLong(CeilToStep(-static_cast<long long>(answer[1]), c)),
+            ToLong(TruncToStep(-static_cast<long long>(answer[0]), c)), c};
 }
 
 // The reference range from its base {minimum, maximum, step}.
-CKvaqnInputPage::Range ReferenceRange(long minimum, long maximum, long step)
+CKvaqnInputPage::Range ReferenceRange(long long minimum, long long maximum, long step)
 {
-    return {static_cast<long>(std::ceil(static_cast<double>(minimum) / step)) * step, maximum / step * step, step};
+    const long g = StepOf(step);
+    return {ToLong(CeilToStep(minimum, g)), ToLong(TruncToStep(maximum, g)), g};
 }
 
 // Millivolts with two decimals in a field of six.
-void ShowMillivolts(HWND text, long microvolts)
+std::string MillivoltText(long microvolts)
 {
     char buf[32];
     snprintf(buf, sizeof(buf), "%6.2f", microvolts * 0.001);
-    SetWindowTextA(text, buf);
+    return buf;
+}
+
+void ShowMillivolts(HWND text, long microvolts)
+{
+    SetWindowTextA(text, MillivoltText(microvolts).c_str());
+}
+
+// The offset as its label shows it, read back and cut toward zero to whole
+// microvolts.
+long ShownOffset(long microvolts)
+{
+    return ToLong(static_cast<long long>(strtod(MillivoltText(microvolts).c_str(), nullptr) * 1000.0));
 }
 
 void InsertItem(HWND combo, int index, const char* text, long data)
@@ -118,9 +155,10 @@ long SelectedIndex(HWND combo)
 // Trackbar range 0 ... max (passed as a 16-bit value) and position.
 void SetSlider(HWND slider, const CKvaqnInputPage::Range& r, long value)
 {
-    const long max = (r.maximum - r.minimum) / r.step;
+    const long step = StepOf(r.step);
+    const long max = ToLong((static_cast<long long>(r.maximum) - r.minimum) / step);
     SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, static_cast<WORD>(max)));
-    SendMessageA(slider, TBM_SETPOS, TRUE, (value - r.minimum) / r.step);
+    SendMessageA(slider, TBM_SETPOS, TRUE, ToLong((static_cast<long long>(value) - r.minimum) / step));
 }
 
 void EnsureTrackbars()
@@ -142,9 +180,12 @@ CKvaqnInputPage::~CKvaqnInputPage() = default;
 
 STDMETHODIMP CKvaqnInputPage::OnChanged(DISPID dispid)
 {
+    // Without its dialog the page shows nothing and keeps what it holds: the
+    // next activation reads the board again.
+    if (!m_hwnd) return S_OK;
     for (DISPID reload : kReloadDispids) {
         if (dispid != reload) continue;
-        ReadFeatures();
+        GetFeatureSupport();
         ShowFeatures();
         break;
     }
@@ -157,14 +198,14 @@ BOOL CKvaqnInputPage::OnInitDialog()
 {
     // Connected to each of its objects, once.
     for (ULONG i = 0; i < ObjectCount(); ++i) AdviseSink(ObjectAt(i));
-    ReadFeatures();
+    GetFeatureSupport();
     ShowFeatures();
     return FALSE;
 }
 
 // Reads what the board offers and the current values; a control failure
 // ends the reading with the error box, keeping what was read.
-void CKvaqnInputPage::ReadFeatures()
+void CKvaqnInputPage::GetFeatureSupport()
 {
     m_videoMask = m_filterSupport = m_adSupport = m_filterMask = 0;
     m_clockGroup = m_clockFlag = m_clockBits = 0;
@@ -200,8 +241,7 @@ HRESULT CKvaqnInputPage::ReadValues(const KvaqnControlUse& control)
     return hr;
 }
 
-// A/D support, gain, reference and offset with their ranges. A step of 0 in
-// either range leaves the board without A/D settings on the page.
+// A/D support, gain, reference and offset with their ranges.
 HRESULT CKvaqnInputPage::ReadAnalogue(const KvaqnControlUse& control)
 {
     HRESULT hr = control.Call(&IKvaqnControl::QueryCapability, kCapAnalogue, &m_adSupport, 4L);
@@ -214,17 +254,14 @@ HRESULT CKvaqnInputPage::ReadAnalogue(const KvaqnControlUse& control)
     if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::QueryCapability, kCapOffsetRange, offset, 16L);
     if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::QueryCapability, kCapReferenceRange, reference, 16L);
     if (FAILED(hr)) return hr;
-    if (offset[2] == 0 || reference[2] == 0) {
-        m_adSupport = 0;
-        return S_OK;
-    }
     m_offsetRange = OffsetRange(offset);
-    m_offset = m_offset / m_offsetRange.step * m_offsetRange.step;
+    m_offset = ToLong(TruncToStep(m_offset, m_offsetRange.step));
     if (m_deviceType == kType4464)
-        m_referenceRange = ReferenceRange(reference[0] - offset[0], reference[1] - offset[1], reference[2]);
+        m_referenceRange = ReferenceRange(static_cast<long long>(reference[0]) - offset[0],
+                                          static_cast<long long>(reference[1]) - offset[1], reference[2]);
     else
         m_referenceRange = ReferenceRange(reference[0], reference[1], reference[2]);
-    m_reference = m_reference / m_referenceRange.step * m_referenceRange.step;
+    m_reference = ToLong(TruncToStep(m_reference, m_referenceRange.step));
     return S_OK;
 }
 
@@ -377,10 +414,15 @@ bool CKvaqnInputPage::OnCommand(WORD id, WORD code)
         if (code != CBN_SELCHANGE) return false;
         OnSelectionChanged(id);
         return true;
-    case IDC_INPUT_FREQUENCY:
+    case IDC_INPUT_FREQUENCY: {
         if (code != EN_CHANGE) return false;
+        // Kept as typed, so that an Apply after the dialog is gone writes it.
+        char text[32] = {};
+        GetDlgItemTextA(m_hwnd, IDC_INPUT_FREQUENCY, text, sizeof(text));
+        m_frequency = strtoul(text, nullptr, 10);
         MarkEdited();
         return true;
+    }
     case IDC_INPUT_LUT_IDENTITY:
     case IDC_INPUT_LUT_INVERSE:
         if (code != BN_CLICKED) return false;
@@ -427,10 +469,10 @@ void CKvaqnInputPage::OnSlider(HWND slider)
     if (!reference && slider != Item(IDC_INPUT_OFFSET_SLIDER)) return;
     const long position = static_cast<long>(SendMessageA(slider, TBM_GETPOS, 0, 0));
     if (reference) {
-        m_reference = position * m_referenceRange.step + m_referenceRange.minimum;
+        m_reference = ToLong(static_cast<long long>(position) * m_referenceRange.step + m_referenceRange.minimum);
         ShowMillivolts(Item(IDC_INPUT_REFERENCE), m_reference);
     } else {
-        m_offset = position * m_offsetRange.step + m_offsetRange.minimum;
+        m_offset = ToLong(static_cast<long long>(position) * m_offsetRange.step + m_offsetRange.minimum);
         ShowMillivolts(Item(IDC_INPUT_OFFSET), m_offset);
     }
     MarkEdited();
@@ -501,20 +543,15 @@ HRESULT CKvaqnInputPage::WriteValues(const KvaqnControlUse& control)
     if (SUCCEEDED(hr) && m_lut.Changed()) hr = m_lut.Write(control, m_deviceType);
     if (SUCCEEDED(hr) && m_adSupport) {
         // The offset as its label shows it; the reference as the page holds it.
-        char text[20] = {};
-        GetDlgItemTextA(m_hwnd, IDC_INPUT_OFFSET, text, sizeof(text));
-        const long offset = static_cast<long>(strtod(text, nullptr) * 1000.0);
+        const long offset = ShownOffset(m_offset);
         if (m_deviceType != kType4464) hr = control.Call(&IKvaqnControl::SetInputGain, m_gain);
         if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::SetInputReference, m_reference);
         if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::SetInputOffset, offset);
     }
     if (SUCCEEDED(hr) && m_clockGroup) {
         hr = control.Call(&IKvaqnControl::SetPixelClockSource, m_source);
-        if (SUCCEEDED(hr) && (m_clockBits & kClockInternal)) {
-            char text[32] = {};
-            GetDlgItemTextA(m_hwnd, IDC_INPUT_FREQUENCY, text, sizeof(text));
-            hr = WriteFrequency(control, static_cast<long>(strtoul(text, nullptr, 10)));
-        }
+        if (SUCCEEDED(hr) && (m_clockBits & kClockInternal))
+            hr = WriteFrequency(control, static_cast<long>(m_frequency));
         if (SUCCEEDED(hr) && (m_clockBits & kClockExternal))
             hr = control.Call(&IKvaqnControl::SetPixelClockTransition, m_transition);
     }
@@ -530,15 +567,5 @@ HRESULT CKvaqnInputPage::WriteFrequency(const KvaqnControlUse& control, long fre
     HRESULT hr = control.Call(&IKvaqnControl::GetWriteGuardFlag, &guard);
     if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::SetWriteGuardFlag, static_cast<short>(0));
     if (FAILED(hr)) return hr;
-    hr = control.Call(&IKvaqnControl::SetPixelClockFrequency, frequency);
-    if (FAILED(hr)) {
-        // Keep the frequency's error information for the box.
-        ComPtr<IErrorInfo> info;
-        if (GetErrorInfo(0, info.Put()) != S_OK) info.Reset();
-        control.Call(&IKvaqnControl::SetWriteGuardFlag, guard);
-        SetErrorInfo(0, info.Get());
-        return hr;
-    }
-    return control.Call(&IKvaqnControl::SetWriteGuardFlag, guard);
+    return RestoreWriteGuard(control, guard, control.Call(&IKvaqnControl::SetPixelClockFrequency, frequency));
 }
-

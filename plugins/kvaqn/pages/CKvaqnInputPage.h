@@ -32,7 +32,8 @@ protected:
     bool OnOtherMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) override;
 
 private:
-    void ReadFeatures();
+    // Reads what the board offers and the current values.
+    void GetFeatureSupport();
     HRESULT ReadValues(const KvaqnControlUse& control);
     HRESULT ReadAnalogue(const KvaqnControlUse& control);
     HRESULT ReadPixelClock(const KvaqnControlUse& control);

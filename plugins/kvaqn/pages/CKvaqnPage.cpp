@@ -29,6 +29,16 @@ KvaqnControlUse::KvaqnControlUse(ComPtr<IKvaqnControlDisp> control) : m_control(
                   support->InterfaceSupportsErrorInfo(IID_IKvaqnControlDisp) == S_OK;
 }
 
+HRESULT RestoreWriteGuard(const KvaqnControlUse& control, short guard, HRESULT writes)
+{
+    if (SUCCEEDED(writes)) return control.Call(&IKvaqnControl::SetWriteGuardFlag, guard);
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.Put()) != S_OK) info.Reset();
+    control.Call(&IKvaqnControl::SetWriteGuardFlag, guard);
+    SetErrorInfo(0, info.Get());
+    return writes;
+}
+
 CKvaqnPage::CKvaqnPage(const PageResources& res, const ErrorBoxStyle& errorBox)
     : PropertyPageBase(res, KvaqnPageOptions()), m_errorBox(errorBox)
 {

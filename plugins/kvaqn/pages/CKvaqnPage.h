@@ -66,6 +66,11 @@ private:
     bool m_errorInfo = false;  // the control reports errors through IErrorInfo
 };
 
+// Puts the saved write guard back after the writes it was cleared for. When
+// those writes failed (result writes), their result and their error
+// information stay for the error box, whatever the guard's write answers.
+HRESULT RestoreWriteGuard(const KvaqnControlUse& control, short guard, HRESULT writes);
+
 class CKvaqnPage : public PropertyPageBase {
 protected:
     CKvaqnPage(const PageResources& res, const ErrorBoxStyle& errorBox);

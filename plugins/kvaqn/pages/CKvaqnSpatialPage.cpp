@@ -191,7 +191,7 @@ BOOL CKvaqnSpatialPage::OnInitDialog()
     else
         m_proxy.Reset();
     FillFrameTypes();
-    LoadActiveVideo();
+    UpdateActiveVideoControls();
     LoadFrame();
     return FALSE;
 }
@@ -242,7 +242,7 @@ HRESULT CKvaqnSpatialPage::ReadActiveVideo(const KvaqnControlUse& control, long*
     return S_OK;
 }
 
-void CKvaqnSpatialPage::LoadActiveVideo()
+void CKvaqnSpatialPage::UpdateActiveVideoControls()
 {
     long type = 0;
     short scanMode = 0;
@@ -270,6 +270,7 @@ void CKvaqnSpatialPage::LoadFrame()
         m_proxy->get_FrameType(&m_frame[kFrameType]);
         if (const FrameTypeName* t = FindFrameType(m_frame[kFrameType]))
             SendMessageA(m_frameTypeList, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t->name));
+        KeepFrameType();
     }
     EnableWindow(m_frameTypeList, (props & PROP_FRAME_TYPE) ? TRUE : FALSE);
 }
@@ -277,6 +278,7 @@ void CKvaqnSpatialPage::LoadFrame()
 bool CKvaqnSpatialPage::OnCommand(WORD id, WORD code)
 {
     if (id == IDC_FRAME_TYPE && code == CBN_SELCHANGE) {
+        KeepFrameType();
         MarkEdited();
         return true;
     }
@@ -287,8 +289,10 @@ bool CKvaqnSpatialPage::OnCommand(WORD id, WORD code)
         MarkEdited();
         return true;
     }
-    for (const FrameField& f : kFrame) {
-        if (f.edit != id) continue;
+    for (int i = 0; i < kFrameType; ++i) {
+        if (kFrame[i].edit != id) continue;
+        // Kept as typed, so that an Apply after the dialog is gone stores it.
+        m_frame[i] = EditNumber(m_hwnd, id, true);
         MarkEdited();
         return true;
     }
@@ -304,18 +308,33 @@ HRESULT CKvaqnSpatialPage::WriteActiveVideo(const KvaqnControlUse& control)
     if (FAILED(hr)) return hr;
     const DeviceRule& rule = RuleFor(type, scanMode);
     short guard = 0;
+    bool guardCleared = false;
     for (int i = 0; i < kVideoValues; ++i) {
         if (!(rule.writes & Bit(i))) continue;
         if (rule.guardTotals && i == kTotalPixels) {
             hr = control.Call(&IKvaqnControl::GetWriteGuardFlag, &guard);
             if (SUCCEEDED(hr)) hr = control.Call(&IKvaqnControl::SetWriteGuardFlag, static_cast<short>(0));
+            guardCleared = SUCCEEDED(hr);
         }
         if (SUCCEEDED(hr)) hr = control.Call(kVideo[i].put, static_cast<long>(m_video[i]));
-        if (SUCCEEDED(hr) && rule.guardTotals && i == kTotalLines)
-            hr = control.Call(&IKvaqnControl::SetWriteGuardFlag, guard);
+        // The guard gets its saved value back after the totals, also when
+        // the board refused one of them.
+        if (guardCleared && (i == kTotalLines || FAILED(hr))) {
+            hr = RestoreWriteGuard(control, guard, hr);
+            guardCleared = false;
+        }
         if (FAILED(hr)) return hr;
     }
     return S_OK;
+}
+
+void CKvaqnSpatialPage::KeepFrameType()
+{
+    LRESULT sel = SendMessageA(m_frameTypeList, CB_GETCURSEL, 0, 0);
+    m_frameTypeChosen = sel != CB_ERR;
+    if (m_frameTypeChosen)
+        m_frame[kFrameType] =
+            static_cast<long>(SendMessageA(m_frameTypeList, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
 }
 
 HRESULT CKvaqnSpatialPage::StoreFrame()
@@ -324,7 +343,6 @@ HRESULT CKvaqnSpatialPage::StoreFrame()
     for (int i = 0; i < kFrameType; ++i) {
         const FrameField& f = kFrame[i];
         if (!(props & f.flag)) continue;
-        m_frame[i] = EditNumber(m_hwnd, f.edit, true);
         const long min = m_bounds.*f.min, max = m_bounds.*f.max, inc = m_bounds.*f.inc;
         if (FrameValueValid(m_frame[i], min, max, inc)) continue;
         char text[200];
@@ -332,12 +350,7 @@ HRESULT CKvaqnSpatialPage::StoreFrame()
         MessageBoxA(nullptr, text, "Error", MB_ICONEXCLAMATION);
         return E_FAIL;
     }
-    if (props & PROP_FRAME_TYPE) {
-        LRESULT sel = SendMessageA(m_frameTypeList, CB_GETCURSEL, 0, 0);
-        if (sel == CB_ERR) return E_FAIL;
-        m_frame[kFrameType] =
-            static_cast<long>(SendMessageA(m_frameTypeList, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-    }
+    if ((props & PROP_FRAME_TYPE) && !m_frameTypeChosen) return E_FAIL;
     for (int i = 0; i < kFrameType; ++i)
         if (props & kFrame[i].flag) (m_proxy.Get()->*kFrame[i].put)(m_frame[i]);
     if (props & PROP_FRAME_TYPE) m_proxy->put_FrameType(m_frame[kFrameType]);
@@ -351,7 +364,7 @@ STDMETHODIMP CKvaqnSpatialPage::Apply()
     if (m_activeVideo) hr = WriteActiveVideo(Control());
     if (FAILED(hr)) {
         ReportControlError(hr);
-    } else if (m_hwnd && FAILED(StoreFrame())) {
+    } else if (FAILED(StoreFrame())) {
         return E_FAIL;
     }
     ClearDirtySilently();
@@ -363,7 +376,7 @@ STDMETHODIMP CKvaqnSpatialPage::OnChanged(DISPID dispid)
     for (DISPID d : kReloadDispids) {
         if (d != dispid) continue;
         if (m_hwnd) {
-            LoadActiveVideo();
+            UpdateActiveVideoControls();
             LoadFrame();
         }
         break;

@@ -34,16 +34,24 @@ protected:
 
 private:
     void FillFrameTypes();
-    void LoadActiveVideo();
+    // Loads the active video area from the control.
+    void UpdateActiveVideoControls();
     void LoadFrame();
     HRESULT ReadActiveVideo(const KvaqnControlUse& control, long* type, short* scanMode);
     HRESULT WriteActiveVideo(const KvaqnControlUse& control);
+    // The frame type selected in its list into the page's copy.
+    void KeepFrameType();
+    // Checks the page's frame values against the bounds and puts them into
+    // the proxy.
     HRESULT StoreFrame();
     long FrameProps() const { return m_proxy ? m_bounds.nFrameProps : 0; }
 
     ComPtr<IKVSpatialPageProps> m_proxy;
     HWND m_frameTypeList = nullptr;
+    // The frame values as loaded or last edited, and whether a frame type
+    // is selected.
     long m_frame[kFrameValues] = {};
+    bool m_frameTypeChosen = false;
     KV_FRAME_BOUNDS m_bounds = {};
     long m_activeVideo = 0;
     DWORD m_video[kVideoValues] = {};

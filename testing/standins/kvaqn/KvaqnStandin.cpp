@@ -8,6 +8,7 @@
 #include "KvqSim.h"
 #include <ocidl.h>
 #include <olectl.h>
+#include <climits>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -81,6 +82,10 @@ struct State {
     long lutReadElements = 0;
     // Property answers other than the stored VT_I4 value, by dispid.
     std::map<long, VARIANT> answers;
+    // The hostile mode: getters answer drawn values, calls fail at random.
+    bool hostile = false;
+    unsigned long long random = 0;
+    int failPercent = 0;
 };
 
 KvqBoardProfile MakeProfile(long deviceType);
@@ -106,6 +111,39 @@ State& S()
 {
     static State s = MakeStartState();
     return s;
+}
+
+// The next number of the hostile mode's generator (xorshift64*).
+unsigned long long NextRandom()
+{
+    unsigned long long& x = S().random;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return x * 0x2545F4914F6CDD1DULL;
+}
+
+// In the hostile mode a getter's answer is one of 0, 1, -1, LONG_MIN,
+// LONG_MAX or any value; otherwise the honest one.
+long Answer(long honest)
+{
+    if (!S().hostile) return honest;
+    // Honest often enough that a board opens and the later calls are reached.
+    const unsigned long long r = NextRandom();
+    switch (r % 10) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return -1;
+    case 3: return LONG_MIN;
+    case 4: return LONG_MAX;
+    case 5: return static_cast<long>(static_cast<unsigned long>(r >> 32));
+    default: return honest;
+    }
+}
+
+bool HostileFailure()
+{
+    return S().hostile && static_cast<int>(NextRandom() % 100) < S().failPercent;
 }
 
 void FreeRegion()
@@ -152,6 +190,9 @@ bool FormatFits(long deviceType, long format)
     default: return false;
     }
 }
+
+// The largest frame the stand-in lays out.
+const long long kMaxFrameBytes = 64LL << 20;
 
 // Dispids of the control's properties the plug-in reaches by number.
 const long kPropertyDispids[] = {
@@ -346,7 +387,7 @@ public:
         auto answer = S().answers.find(id);
         if (answer != S().answers.end()) return VariantCopy(result, &answer->second);
         result->vt = VT_I4;
-        result->lVal = S().open->properties[id];
+        result->lVal = Answer(S().open->properties[id]);
         return S_OK;
     }
 
@@ -502,7 +543,7 @@ public:
         if (own != S().open->capabilities.end()) {
             const std::vector<long>& answer = own->second;
             if (size != static_cast<long>(answer.size() * sizeof(long))) return Fail("Wrong capability buffer size.");
-            memcpy(buffer, answer.data(), answer.size() * sizeof(long));
+            for (size_t i = 0; i < answer.size(); ++i) buffer[i] = Answer(answer[i]);
             return S_OK;
         }
         const KvqBoardProfile& p = S().open->profile;
@@ -520,8 +561,11 @@ public:
         default: return Fail("Unknown capability.");
         }
         if (size != (four ? 16 : 4)) return Fail("Wrong capability buffer size.");
-        if (four) memcpy(buffer, four, 16);
-        else *buffer = one;
+        if (four) {
+            for (int i = 0; i < 4; ++i) buffer[i] = Answer(four[i]);
+        } else {
+            *buffer = Answer(one);
+        }
         return S_OK;
     }
     STDMETHODIMP Acquire(long count, VARIANT frameId, long flags) override
@@ -591,7 +635,7 @@ public:
         if (FAILED(hr)) return hr;
         if (!buffer) return E_POINTER;
         if (id != 256 || size != 4) return Fail("Unknown feature flag.");
-        *buffer = S().open->profile.propertiesFlag;
+        *buffer = Answer(S().open->profile.propertiesFlag);
         return S_OK;
     }
     STDMETHODIMP StartPassthrough(ULONG_PTR window, long frameId, long mode) override
@@ -637,7 +681,7 @@ public:
         HRESULT hr = Enter(149);
         if (FAILED(hr)) return hr;
         if (!supported) return E_POINTER;
-        *supported = id == 4 && S().open->profile.hardwareScaling ? VARIANT_TRUE : VARIANT_FALSE;
+        *supported = Answer(id == 4 && S().open->profile.hardwareScaling) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
     STDMETHODIMP GetCameraDepth(long* depth) override
@@ -647,7 +691,7 @@ public:
         if (FAILED(hr)) return hr;
         if (!depth) return E_POINTER;
         if (S().open->profile.cameraDepth < 0) return Fail("The board has no digital camera.");
-        *depth = S().open->profile.cameraDepth;
+        *depth = Answer(S().open->profile.cameraDepth);
         return S_OK;
     }
     STDMETHODIMP SetCameraDepth(long depth) override
@@ -672,8 +716,8 @@ public:
         const KvqBoardProfile& p = S().open->profile;
         // The profile keeps minimum, maximum, increment, default; which is 0
         // minimum, 1 maximum, 2 increment, 3 default.
-        *h = p.hScale[which];
-        *v = p.vScale[which];
+        *h = Answer(p.hScale[which]);
+        *v = Answer(p.vScale[which]);
         return S_OK;
     }
 
@@ -696,6 +740,7 @@ private:
             return Fail(failure);
         }
         if (needOpen && !S().open) return Fail("No board is open.");
+        if (HostileFailure()) return Fail("A hostile failure.");
         return S_OK;
     }
     HRESULT Fail(const char* text)
@@ -734,7 +779,7 @@ private:
         HRESULT hr = Enter(slot);
         if (FAILED(hr)) return hr;
         if (!out) return E_POINTER;
-        *out = value(*S().open);
+        *out = Answer(value(*S().open));
         return S_OK;
     }
     template <class F>
@@ -768,7 +813,7 @@ private:
         HRESULT hr = Enter(slot);
         if (FAILED(hr)) return hr;
         if (!out) return E_POINTER;
-        *out = static_cast<T>(S().open->values[slot]);
+        *out = static_cast<T>(Answer(S().open->values[slot]));
         return S_OK;
     }
     template <class T>
@@ -790,12 +835,18 @@ private:
     {
         State& s = S();
         const KvqBoardProfile& p = s.open->profile;
-        const long bpp = BytesPerPixel(*s.open, f.format);
-        const long outW = static_cast<long>((static_cast<long long>(f.width) * f.hScale / 100) & ~3LL);
-        const long outH = static_cast<long>(static_cast<long long>(f.height) * f.vScale / 100);
+        const long long bpp = BytesPerPixel(*s.open, f.format);
+        const long long outW = (static_cast<long long>(f.width) * f.hScale / 100) & ~3LL;
+        const long long outH = static_cast<long long>(f.height) * f.vScale / 100;
         const long increment = p.variableSize ? p.width[2] : 4;
-        const long stride = increment == 4 ? outW * bpp : (f.width * bpp + 7) & ~7L;
+        const long long fixedStride = outW * bpp, variableStride = (f.width * bpp + 7) & ~7LL;
+        // The hostile mode answers the board's layout at random: its frames
+        // take the larger of the two strides, so that rows read with either
+        // lie within the frame.
+        const long long stride = s.hostile ? std::max(fixedStride, variableStride)
+                                           : increment == 4 ? fixedStride : variableStride;
         if (outW < 1 || outH < 1) return Fail("The frame is empty.");
+        if (stride * outH > kMaxFrameBytes) return Fail("Out of frame memory.");
         if (!s.picture.empty() && (s.pictureWidth != outW || s.pictureHeight != outH || s.pictureBpp != bpp))
             return Fail("The picture does not fit the frame.");
         if (s.frameData && s.lastFrameId == id && s.lastVersion == s.pictureVersion) return S_OK;
@@ -813,20 +864,22 @@ private:
         VirtualProtect(static_cast<unsigned char*>(s.region) + data, page, PAGE_NOACCESS, &old);
         s.frameData = static_cast<unsigned char*>(s.region) + data - bytes;
         memset(s.frameData, 0xEE, bytes);
-        const long rowBytes = outW * bpp;
-        for (long y = 0; y < outH; ++y) {
-            unsigned char* row = s.frameData + static_cast<SIZE_T>(y) * stride;
+        // A row holds at most the stride: a frame scaled above its width
+        // keeps the narrow rows of the unscaled width.
+        const long long rowBytes = std::min(outW * bpp, stride);
+        for (long long y = 0; y < outH; ++y) {
+            unsigned char* row = s.frameData + static_cast<SIZE_T>(y * stride);
             if (!s.picture.empty()) {
-                memcpy(row, &s.picture[static_cast<size_t>(y) * rowBytes], static_cast<size_t>(rowBytes));
+                memcpy(row, &s.picture[static_cast<size_t>(y * outW * bpp)], static_cast<size_t>(rowBytes));
             } else {
-                for (long x = 0; x < rowBytes; ++x) row[x] = static_cast<unsigned char>(x + 3 * y);
+                for (long long x = 0; x < rowBytes; ++x) row[x] = static_cast<unsigned char>(x + 3 * y);
             }
         }
         s.lastFrameId = id;
         s.lastVersion = s.pictureVersion;
-        s.lastStride = stride;
-        s.lastRows = outH;
-        s.lastBpp = bpp;
+        s.lastStride = static_cast<long>(stride);
+        s.lastRows = static_cast<long>(outH);
+        s.lastBpp = static_cast<long>(bpp);
         return S_OK;
     }
 
@@ -1024,6 +1077,7 @@ void DefaultState()
     s.liveWindow = nullptr;
     s.errorText.clear();
     s.lutReadElements = 0;
+    s.hostile = false;
     ClearAnswers();
 }
 
@@ -1304,4 +1358,12 @@ KVQSIM_API long KvqSimPropertyValue(long dispid)
     if (!S().open) return 0;
     auto it = S().open->properties.find(dispid);
     return it == S().open->properties.end() ? 0 : it->second;
+}
+
+KVQSIM_API void KvqSimHostile(int on, unsigned long long seed, int failPercent)
+{
+    S().hostile = on != 0;
+    // The generator's state must not be 0.
+    S().random = seed * 0x9E3779B97F4A7C15ULL + 1;
+    S().failPercent = failPercent;
 }

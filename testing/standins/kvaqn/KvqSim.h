@@ -118,3 +118,9 @@ KVQSIM_API long KvqSimAdviseCount();
 KVQSIM_API void KvqSimSetPropertyAnswer(long dispid, const VARIANT* answer);
 // Value last put into property dispid of the open board (0 when none).
 KVQSIM_API long KvqSimPropertyValue(long dispid);
+// The hostile mode (off after KvqSimReset): every getter of a board value,
+// capability, feature, scale limit or property answers a value drawn from 0,
+// 1, -1, LONG_MIN, LONG_MAX, the honest answer and any value, and every call
+// fails with failPercent percent chance, all from a generator started by
+// seed. The frame's memory, its address and bytes per pixel stay honest.
+KVQSIM_API void KvqSimHostile(int on, unsigned long long seed, int failPercent);

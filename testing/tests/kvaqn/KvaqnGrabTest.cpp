@@ -3,6 +3,7 @@
 // the frame, both row strides of a scaled frame, the settings sent once, the
 // camera-depth check and the failures of a grab.
 #include "KvaqnFixture.h"
+#include "MemoryStream.h"
 #include <cstdint>
 #include <cstring>
 
@@ -266,5 +267,53 @@ TEST_F(KvaqnGrabTest, AnImageTypeOfSeveralBitsFailsAtTheGrab)
     EXPECT_EQ(KvqSimFrameCount(), 2);
     ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY8), S_OK);
     EXPECT_EQ(Grab(out, 64 * 48), S_OK);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+// After a released frame whose successor the board refused, the record is
+// not applied: the next grab defines a frame again, also when the host put
+// the previous value back.
+TEST_F(KvaqnGrabTest, ARefusedFrameFormatDoesNotStopGrabbing)
+{
+    OpenBoard("KV-B", SmallBoard(112));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Grab(out, 64 * 48), S_OK);
+    ASSERT_EQ(p.src->put_FrameWidth(32), S_OK);
+    KvqSimFailCall(kSetFrameFormat, 0, "frame memory exhausted");
+    EXPECT_EQ(Grab(out, 32 * 48), E_FAIL);
+    ASSERT_EQ(p.src->put_FrameWidth(64), S_OK);
+    KvqSimClearLog();
+    EXPECT_EQ(Grab(out, 64 * 48), S_OK) << p.Text();
+    const Lines log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "SetFrameFormat 0 0 64 48 100 100 0 1");
+    EXPECT_EQ(Grab(out, 64 * 48), S_OK) << p.Text();
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+// A cell the board's row of the table does not support, reached through a
+// settings file (the setter refuses the type): E_FAIL with text 421 at the
+// grab, the frame defined before stays.
+TEST_F(KvaqnGrabTest, AnUnsupportedTableCellFailsAtTheGrab)
+{
+    OpenBoard("KV-E", SmallBoard(43));
+    MemoryStream* saved = MemoryStream::Create();
+    ASSERT_EQ(p.src->SaveSettings(saved), S_OK);
+    std::vector<uint8_t> bytes = saved->Data();
+    saved->Release();
+    const int32_t gray32 = IMAGE_TYPE_GRAY32;
+    memcpy(bytes.data() + 44 + 24, &gray32, 4);
+    MemoryStream* in = MemoryStream::Create();
+    in->SetData(bytes);
+    ASSERT_EQ(p.src->LoadSettings(in), S_OK) << p.Text();
+    in->Release();
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_GRAY32);
+    KvqSimClearLog();
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48 * 4), E_FAIL);
+    EXPECT_EQ(p.Text(), kBadImageIndexText);
+    EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xCD), out) << "nothing written";
+    EXPECT_EQ(TakeLog(), Lines{}) << "no frame released or defined";
+    EXPECT_EQ(KvqSimFrameCount(), 2);
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }

@@ -5,6 +5,9 @@
 #include "KvaqnFixture.h"
 #include "CallTable.h"
 #include "TestWindow.h"
+#include "MemoryStream.h"
+#include <climits>
+#include <cstring>
 #include <functional>
 
 using namespace kvaqn;
@@ -323,12 +326,16 @@ TEST_F(KvaqnTest, ControlFailuresDuringOpenPassTheTextAndCloseTheBoard)
 
 TEST_F(KvaqnTest, InputCountAndCurrentInputAreChecked)
 {
-    KvqBoardProfile none = Profile(42);
-    none.inputs = 0;
-    KvqSimAddBoard("KV-none", &none);
-    EXPECT_EQ(p.Open("KV-none"), kOutOfRange);
-    EXPECT_EQ(p.Text(), kOutOfRangeText);
-    EXPECT_EQ(KvqSimBoardOpen(), 0);
+    // No inputs, or more than a board carries (each would be selected and
+    // applied at the open: a count of LONG_MAX would hang the host).
+    for (long inputs : {0L, -1L, 257L, LONG_MAX}) {
+        KvqBoardProfile odd = Profile(42);
+        odd.inputs = inputs;
+        KvqSimAddBoard("KV-odd", &odd);
+        EXPECT_EQ(p.Open("KV-odd"), kOutOfRange) << inputs;
+        EXPECT_EQ(p.Text(), kOutOfRangeText);
+        EXPECT_EQ(KvqSimBoardOpen(), 0);
+    }
 
     KvqBoardProfile beyond = Profile(42);
     beyond.inputs = 3;
@@ -340,6 +347,13 @@ TEST_F(KvaqnTest, InputCountAndCurrentInputAreChecked)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "SelectInput 0");
     EXPECT_EQ(log.back(), "ActivateFrame 1");
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+
+    KvqBoardProfile most = Profile(42);
+    most.inputs = 256;
+    KvqSimAddBoard("KV-most", &most);
+    ASSERT_EQ(p.Open("KV-most"), S_OK);
+    EXPECT_EQ(p.Get(&IImageSource::get_SourceCount), 256);
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }
 
@@ -424,8 +438,8 @@ TEST_F(KvaqnTest, ScalesAndOutputSizes)
         {100, 30, kBadGranularity, 100, 100},
         // Half of 20 is below the minimum of 16: nothing changes.
         {20, 50, kOutOfRange, 100, 20},
-        // The scale limits themselves are not checked.
-        {200, 150, S_OK, 150, 300},
+        // A frame is only scaled down: above 100 % nothing changes.
+        {200, 150, kOutOfRange, 100, 200},
     };
     for (const ScaleCase& c : cases) {
         ASSERT_EQ(p.src->put_HScale(100), S_OK);
@@ -587,4 +601,62 @@ TEST_F(KvaqnTest, ReleaseWhileOpenStopsLiveVideoAndClosesTheBoard)
     EXPECT_EQ(TakeLog(), (Lines{"StopPassthrough", "Close"}));
     EXPECT_EQ(KvqSimBoardOpen(), 0);
     EXPECT_EQ(KvqSimObjects(), 0);
+}
+
+// Live video that could not be stopped at the close does not outlive the
+// board: opened again, live video starts.
+TEST_F(KvaqnTest, LiveVideoFlagEndsWithTheClose)
+{
+    TestWindow window(64, 48);
+    OpenBoard("KV-A", Profile(42));
+    ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK);
+    KvqSimFailCall(kStopPassthrough, 0, "cannot stop");
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    EXPECT_EQ(KvqSimBoardOpen(), 0);
+    ASSERT_EQ(p.Open("KV-A"), S_OK);
+    EXPECT_EQ(p.src->StopLiveVideo(), kLiveNotRunning);
+    EXPECT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+    EXPECT_EQ(KvqSimLiveWindow(), window.Handle());
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+// Scale increments the control answers below 1 set no granularity, and no
+// answer makes a check divide by 0 or LONG_MIN by -1 (which would end the
+// host's process), neither in the setters nor in a loaded file.
+TEST_F(KvaqnTest, ScaleIncrementsOfAnyAnswerAreCheckedSafely)
+{
+    struct Case {
+        long increment;
+        HRESULT half, minimum;  // put_HScale(50), put_HScale(LONG_MIN)
+    };
+    const Case cases[] = {
+        {0, S_OK, kOutOfRange},
+        {-1, S_OK, kOutOfRange},
+        {LONG_MIN, S_OK, kOutOfRange},
+        {LONG_MAX, kBadGranularity, kBadGranularity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.increment);
+        KvqBoardProfile b = Profile(112);
+        b.hScale[2] = b.vScale[2] = c.increment;
+        b.height[2] = c.increment;
+        OpenBoard("KV-B", b);
+        EXPECT_EQ(p.src->put_HScale(LONG_MIN), c.minimum);
+        EXPECT_EQ(p.src->put_VScale(LONG_MIN), c.minimum);
+        EXPECT_EQ(p.src->put_HScale(50), c.half);
+        EXPECT_EQ(p.src->put_FrameHeight(240), c.increment < 1 ? S_OK : kBadGranularity);
+        // A settings file with a scale of LONG_MIN is refused.
+        MemoryStream* saved = MemoryStream::Create();
+        ASSERT_EQ(p.src->SaveSettings(saved), S_OK);
+        std::vector<uint8_t> bytes = saved->Data();
+        saved->Release();
+        const int32_t scale = LONG_MIN;
+        memcpy(bytes.data() + 44 + 16, &scale, 4);
+        MemoryStream* in = MemoryStream::Create();
+        in->SetData(bytes);
+        EXPECT_NE(p.src->LoadSettings(in), S_OK);
+        in->Release();
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+        KvqSimReset();
+    }
 }

@@ -403,3 +403,84 @@ TEST_F(KvaqnPropertiesTest, DigitalIOFrameShowsTheControlsPage)
     EXPECT_EQ(Only(TakeLog(), "Page"),
               (Lines{"Page 925EA932 created", "Page 925EA932 locale 800", "Page 925EA932 objects 1 controls 1"}));
 }
+
+// The host may call the plug-in from inside the settings frame's modal loop
+// (a timer, a message): a board closed or an input switched there leaves no
+// record the frame's read-back may write, and the frame answers as usual.
+TEST_F(KvaqnPropertiesTest, HostCallsFromInsideTheSettingsFrame)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"CloseDevice", [&] { EXPECT_EQ(p.dev->CloseDevice(), S_OK); }},
+        {"put_Source", [&] { EXPECT_EQ(p.src->put_Source(1), S_OK); }},
+        {"CloseDevice and OpenDevice", [&] {
+             EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+             EXPECT_EQ(p.Open("KV447X-0"), S_OK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvqSimReset();
+        OpenBoard("KV447X-0", Profile(112));
+        ASSERT_EQ(p.src->put_FrameWidth(320), S_OK);
+        ASSERT_TRUE(ShowSettings([&] {
+            // The pages' choice, then the host's call.
+            ComPtr<IKVSpatialPageProps> spatial;
+            if (SUCCEEDED(CoCreateInstance(kProxyClsid, nullptr, CLSCTX_INPROC_SERVER, kSpatialIid,
+                                           spatial.PutVoid())))
+                spatial->put_FrameWidth(400);
+            c.call();
+        }));
+        EXPECT_TRUE(host::HeapsValid());
+        long source = -1;
+        if (KvqSimBoardOpen() && p.src->get_Source(&source) == S_OK) {
+            // The input the frame was opened for keeps its values; the other
+            // has its own.
+            EXPECT_EQ(p.Get(&IImageSource::get_FrameWidth), 640);
+            if (source == 1) {
+                ASSERT_EQ(p.src->put_Source(0), S_OK);
+                EXPECT_EQ(p.Get(&IImageSource::get_FrameWidth), 320);
+            }
+            std::vector<uint8_t> out(640 * 480 + 16, 0xCD);
+            SYSTEMTIME t;
+            EXPECT_EQ(p.src->put_FrameWidth(640), S_OK);
+            EXPECT_EQ(p.src->GrabFrame(out.data(), &t), S_OK) << p.Text();
+            EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+        } else {
+            EXPECT_EQ(p.src->get_Source(&source), kNotOpen);
+        }
+    }
+}
+
+// A scale above 100 % left in the proxy by the pages (the board's scale
+// limits allow it) reaches the record; the grab then refuses rows longer
+// than the control's narrow rows of the unscaled width, and the host's
+// buffer stays as it was.
+TEST_F(KvaqnPropertiesTest, RowsLongerThanTheControlsFrameAreRefusedAtTheGrab)
+{
+    KvqBoardProfile b = Profile(112);
+    b.hScale[1] = b.vScale[1] = 200;
+    OpenBoard("KV447X-0", b);
+    ASSERT_EQ(p.src->put_FrameWidth(64), S_OK);
+    ASSERT_EQ(p.src->put_FrameHeight(48), S_OK);
+    EXPECT_EQ(p.src->put_HScale(150), kOutOfRange);
+    ASSERT_TRUE(ShowSettings([&] {
+        ComPtr<IKVSpatialPageProps> spatial;
+        if (SUCCEEDED(CoCreateInstance(kProxyClsid, nullptr, CLSCTX_INPROC_SERVER, kSpatialIid,
+                                       spatial.PutVoid())))
+            spatial->put_FrameHScale(150);
+    }));
+    ASSERT_EQ(p.Get(&IImageSource::get_HScale), 150);
+    const long width = p.Get(&IImageSource::get_OutputWidth);
+    ASSERT_EQ(width, 96);
+    std::vector<uint8_t> out(96 * 48 + 64, 0xCD);
+    SYSTEMTIME t;
+    EXPECT_EQ(p.src->GrabFrame(out.data(), &t), kOutOfRange);
+    EXPECT_EQ(p.Text(), kOutOfRangeText);
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
+    EXPECT_EQ(KvqSimLastStride(), 64) << "the control's rows hold the unscaled width";
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}

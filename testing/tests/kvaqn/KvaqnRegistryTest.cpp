@@ -3,6 +3,7 @@
 // runs alone), the host's whole call order from the listed name to a frame,
 // and a plug-in whose control is not registered.
 #include "KvaqnFixture.h"
+#include <sddl.h>
 #include <functional>
 
 using namespace kvaqn;
@@ -49,6 +50,25 @@ void Service(const std::string& name, const std::vector<std::pair<std::string, D
     for (const auto& b : boards) WriteKey(name + "\\" + b.first, {Dword("Enable", b.second)});
 }
 
+// Gives key (below the services key) the access list sddl.
+bool SetKeyAccess(const std::string& key, const char* sddl)
+{
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\" + key).c_str(), 0, WRITE_DAC, &h) !=
+        ERROR_SUCCESS)
+        return false;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    bool done = ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, nullptr) &&
+                RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    LocalFree(sd);
+    RegCloseKey(h);
+    return done;
+}
+// Nobody may read the key; it may still be given another access list and
+// deleted.
+const char kUnreadable[] = "D:(D;;KR;;;WD)(A;;KA;;;WD)";
+const char kReadable[] = "D:(A;;KA;;;WD)";
+
 // The services the tests write all start with this, so they can be removed.
 const char kPrefix[] = "KvqTest";
 
@@ -64,7 +84,10 @@ void RemoveTestServices()
         if (e == ERROR_NO_MORE_ITEMS) break;
         if (e == ERROR_SUCCESS && strncmp(name, kPrefix, strlen(kPrefix)) == 0) ours.push_back(name);
     }
-    for (const std::string& s : ours) RegDeleteTreeA(services, s.c_str());
+    for (const std::string& s : ours) {
+        SetKeyAccess(s, kReadable);
+        RegDeleteTreeA(services, s.c_str());
+    }
     RegCloseKey(services);
 }
 
@@ -140,6 +163,16 @@ TEST_F(KvaqnRegistryTest, BoardsAreTheEnabledSubkeysOfQnimgServices)
              Service("KvqTestA", {{"KV-A0", 1}});
              Service(longService, {{"KV-long", 1}});
              Service("KvqTestC", {{"KV-C0", 1}});
+         }, {"KV-A0", "KV-C0"}},
+        {"unreadable service between two services", [] {
+             Service("KvqTestA", {{"KV-A0", 1}});
+             Service("KvqTestB", {{"KV-B0", 1}});
+             Service("KvqTestC", {{"KV-C0", 1}});
+             ASSERT_TRUE(SetKeyAccess("KvqTestB", kUnreadable));
+             HKEY h = nullptr;
+             ASSERT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kServices) + "\\KvqTestB").c_str(), 0,
+                                     KEY_QUERY_VALUE, &h),
+                       ERROR_SUCCESS) << "the key is readable";
          }, {"KV-A0", "KV-C0"}},
         {"long board name", [] {
              Service("KvqTestA", {{"KV-A0", 1}, {"KV-B" + std::string(36, 'y'), 1}, {"KV-C0", 1}});

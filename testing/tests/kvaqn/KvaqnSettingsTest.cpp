@@ -100,6 +100,7 @@ TEST_F(KvaqnSettingsTest, SaveThenLoadReplaysSettersInApplyOrder)
     ASSERT_EQ(p.src->put_FrameWidth(320), S_OK);
     ASSERT_EQ(p.src->put_FrameHeight(240), S_OK);
     KvqSimFailCall(75, 0, "gain unreadable");
+    KvqSimFailCall(93, 0, "16-bit value unreadable");
     const std::vector<uint8_t> saved = Save();
     ASSERT_EQ(saved.size(), 352u);
     CreateDirectoryA("kvaqn-settings", nullptr);
@@ -111,14 +112,16 @@ TEST_F(KvaqnSettingsTest, SaveThenLoadReplaysSettersInApplyOrder)
     // Different values on the board, a different width, then the saved file.
     SetPattern(500000);
     KvqSimSetBoardValue(75, 7);
+    KvqSimSetBoardValue(93, 9);
     ASSERT_EQ(p.src->put_FrameWidth(640), S_OK);
     KvqSimClearLog();
     ASSERT_EQ(Load(saved), S_OK) << p.Text();
     std::vector<long> expected;
     for (int slot : kApplyOrder)
-        if (slot != 75) expected.push_back(slot ? Pattern(slot) : 0);
+        if (slot != 75 && slot != 93) expected.push_back(slot ? Pattern(slot) : 0);
     EXPECT_EQ(LoggedValues(TakeLog()), expected);
     EXPECT_EQ(KvqSimBoardValue(75), 7) << "an unset field is not restored";
+    EXPECT_EQ(KvqSimBoardValue(93), 9) << "an unset 16-bit field is not restored";
     EXPECT_EQ(KvqSimBoardValue(55), Pattern(55) + 500000) << "saved-only fields are not restored";
     EXPECT_EQ(KvqSimBoardValue(175), Pattern(175)) << "write guard gets its saved value at the end";
     EXPECT_EQ(p.Get(&IImageSource::get_FrameWidth), 320);
@@ -184,6 +187,8 @@ TEST_F(KvaqnSettingsTest, OutOfLimitFrameValuesAreRefused)
     const std::vector<uint8_t> saved = Save();
     struct Case { size_t offset; int32_t value; } cases[] = {
         {52, 2048}, {52, 0}, {52, 322}, {56, 1000}, {56, -2}, {60, 30}, {60, 0}, {64, 1},
+        // A frame is only scaled down.
+        {60, 150}, {64, 200},
     };
     KvqSimClearLog();
     for (const Case& c : cases) {
@@ -213,9 +218,47 @@ TEST_F(KvaqnSettingsTest, OlderVersionTakesTrailingValues)
     EXPECT_EQ(p.Get(&IImageSource::get_ImageType), info.DefaultType);
     EXPECT_EQ(KvqSimBoardValue(49), 4242);
     const std::vector<uint8_t> again = Save();
+    // Every other field of the fixture is unset, the 16-bit ones with 0x4000:
+    // the load wrote the one value and cleared the write guard, nothing else.
+    KvqSimSetBoardValue(175, 5);
+    KvqSimSetBoardValue(190, 6);
+    KvqSimSetBoardValue(93, 7);
+    KvqSimClearLog();
+    ASSERT_EQ(Load(old), S_OK) << p.Text();
+    Lines sets;
+    for (const std::string& line : TakeLog())
+        if (line.compare(0, 3, "Set") == 0) sets.push_back(line);
+    EXPECT_EQ(sets, (Lines{"SetActiveLineCount 4242", "SetWriteGuardFlag 0"}));
+    EXPECT_EQ(KvqSimBoardValue(190), 6);
+    EXPECT_EQ(KvqSimBoardValue(93), 7);
     EXPECT_EQ(At(again, 44), 0) << "left";
     EXPECT_EQ(At(again, 48), 0) << "top";
     EXPECT_EQ(At(again, 40), 2) << "saved again as version 2";
+}
+
+// The model header is a NUL-terminated string: bytes after its terminator
+// are not part of the name, in the settings and the digital-I/O file alike.
+TEST_F(KvaqnSettingsTest, HeaderBytesAfterTheModelNameAreIgnored)
+{
+    OpenBoard("KV4462-0", Profile(44));
+    std::vector<uint8_t> settings = Save();
+    Stream dio;
+    ComPtr<IDigitalIO> dioSource;
+    ASSERT_EQ(p.dev.As(IID_IDigitalIO, dioSource), S_OK);
+    ASSERT_EQ(dioSource->SaveDioSettings(dio.s), S_OK) << p.Text();
+    std::vector<uint8_t> dioBytes = dio.s->Data();
+    ASSERT_EQ(dioBytes.size(), 48u);
+    for (std::vector<uint8_t>* b : {&settings, &dioBytes}) {
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(b->data())), "KV4462");
+        for (size_t i = 7; i < 40; ++i) (*b)[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    EXPECT_EQ(Load(settings), S_OK) << p.Text();
+    Stream in;
+    in.s->SetData(dioBytes);
+    EXPECT_EQ(dioSource->LoadDioSettings(in.s), S_OK) << p.Text();
+    // A longer name is another model.
+    settings[6] = '5';
+    EXPECT_EQ(Load(settings), kWrongConfig);
 }
 
 // Guards, and the file name texts per board model.

@@ -5,7 +5,8 @@ make DIR:  writes DIR/version1.bin, a file of the older layout for a "KV447X"
            board (frame values after the block).
 check DIR: reads DIR/saved.bin, written by the settings tests on a "KV447X"
            board whose getters answer 1000 + slot (16-bit ones: the slot),
-           with the gain getter (slot 75) failing and the frame size set to
+           with the gain getter (slot 75) and the 16-bit getter of offset 132
+           (slot 93) failing and the frame size set to
            320 x 240 without a grab; and DIR/saved-dio.bin, the digital-I/O
            file of a "KV4465" board with line configuration 0x2A.
 """
@@ -64,7 +65,7 @@ def check(directory):
             expected = 0x40000000 if slot == 75 else 1000 + slot
         else:
             value = struct.unpack_from('<h', block, offset)[0]
-            expected = slot
+            expected = 0x4000 if slot == 93 else slot
         if value != expected:
             errors.append('field %d: %#x, expected %#x' % (offset, value, expected))
         used.update(range(offset, offset + size))

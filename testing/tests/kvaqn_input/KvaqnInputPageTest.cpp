@@ -3,6 +3,7 @@
 // video-type, filter and pixel-clock lists, the error box, and help.
 #include "InputPageSupport.h"
 #include "WinHelpCatcher.h"
+#include <climits>
 
 using namespace input;
 
@@ -124,6 +125,9 @@ TEST_F(InputPageTest, OffsetAndReferenceRangesStepsPositionsAndLabels)
         {32, {-1000, 1000, 10, 0}, {1000, 9000, 500, 0}, -650, 4700, " -0.65", 200, 35, "  4.50", 12, 5},
         // Other types take the reference range from capability 277 as 42 does.
         {112, {-2000, 2000, 100, 0}, {-1000, 5000, 1000, 0}, 550, -999, "  0.50", 40, 25, "  0.00", 6, 1},
+        // A minimum that is no multiple of the step is rounded up to one:
+        // 1000 in steps of 300 gives 1200 (truncation would give 900).
+        {42, {-1000, 1000, 3, 0}, {1000, 5000, 300, 0}, 10, 2000, "  0.01", 666, 336, "  1.80", 12, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "device type " << c.type);
@@ -172,24 +176,32 @@ TEST_F(InputPageTest, SlidersSetTheValuesAndApplyWritesTheReferenceHeldAndTheOff
     EXPECT_EQ(page.Text(IDC_INPUT_REFERENCE), " 12.50");
 }
 
-TEST_F(InputPageTest, AStepOfZeroLeavesTheAnalogueGroupOff)
+// Steps the control answers below 1 count as 1, and no answer makes a range
+// computation divide by 0 or LONG_MIN by -1 (which would end the host's
+// process): the A/D group works with any step and any bounds.
+TEST_F(InputPageTest, StepsOfAnyAnswerCountAtLeastOne)
 {
     for (long which : {275L, 277L}) {
-        SCOPED_TRACE(which);
-        KvqSimReset();
-        Board board(42);
-        SetCapability(which, {0, 1000, 0, 0});
-        MessageBoxCatcher boxes(IDNO);
-        ActivePage page({board.Unknown()});
-        ASSERT_EQ(page.activated, S_OK);
-        EXPECT_TRUE(boxes.Boxes().empty());
-        EXPECT_FALSE(page.Enabled(IDC_INPUT_AD_GROUP));
-        EXPECT_FALSE(page.Enabled(IDC_INPUT_GAIN));
-        for (int id : kAnalogueValues) EXPECT_FALSE(page.Enabled(id)) << id;
-        EXPECT_TRUE(page.Items(IDC_INPUT_GAIN).empty());
-        TakeLog();
-        EXPECT_EQ(page.page->Apply(), S_OK);
-        EXPECT_TRUE(Only(TakeLog(), {"SetInputGain", "SetInputReference", "SetInputOffset"}).empty());
+        for (long step : {0L, -1L, LONG_MIN, LONG_MAX}) {
+            SCOPED_TRACE(testing::Message() << "capability " << which << ", step " << step);
+            KvqSimReset();
+            Board board(42);
+            SetCapability(which, {LONG_MIN, LONG_MIN, step, 0});
+            KvqSimSetBoardValue(kOffset, LONG_MIN);
+            KvqSimSetBoardValue(kReference, LONG_MIN);
+            MessageBoxCatcher boxes(IDNO);
+            ActivePage page({board.Unknown()});
+            ASSERT_EQ(page.activated, S_OK);
+            EXPECT_TRUE(boxes.Boxes().empty());
+            EXPECT_TRUE(page.Enabled(IDC_INPUT_AD_GROUP));
+            EXPECT_TRUE(page.Enabled(IDC_INPUT_GAIN));
+            for (int id : kAnalogueValues) EXPECT_TRUE(page.Enabled(id)) << id;
+            EXPECT_EQ(page.Items(IDC_INPUT_GAIN).size(), 4u);
+            page.Slide(which == 275 ? IDC_INPUT_OFFSET_SLIDER : IDC_INPUT_REFERENCE_SLIDER, 3);
+            TakeLog();
+            EXPECT_EQ(page.page->Apply(), S_OK);
+            EXPECT_EQ(Only(TakeLog(), {"SetInputReference", "SetInputOffset"}).size(), 2u);
+        }
     }
 }
 
@@ -488,3 +500,50 @@ TEST_F(InputPageTest, HelpAndF1OpenTheSystemHelpFile)
 }
 
 }  // namespace
+
+// The frame may apply a page whose dialog it has already destroyed: the
+// offset as its label showed it and the typed frequency still reach the
+// board.
+TEST_F(InputPageTest, ApplyAfterTheDialogIsGoneWritesTheEdits)
+{
+    Board board(42);
+    SetCapability(275, {-1000, 1000, 3, 0});
+    ActivePage page({board.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    page.Slide(IDC_INPUT_OFFSET_SLIDER, 0);
+    page.Type(IDC_INPUT_FREQUENCY, "12345");
+    ASSERT_EQ(page.page->Deactivate(), S_OK);
+    TakeLog();
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    EXPECT_EQ(Only(TakeLog(), {"SetInputOffset", "SetPixelClockFrequency"}),
+              (Lines{"SetInputOffset -1000", "SetPixelClockFrequency 12345"}));
+    EXPECT_FALSE(page.Dirty());
+}
+
+// While its dialog does not exist the page ignores the control's change
+// notifications: no control calls, no boxes, and an unapplied table change
+// stays for the next Apply.
+TEST_F(InputPageTest, NotificationsWhileTheDialogIsClosedAreIgnored)
+{
+    Board board(42);
+    ActivePage page({board.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    page.Click(IDC_INPUT_LUT_INVERSE);
+    ASSERT_EQ(page.page->Deactivate(), S_OK);
+    KvqFailure f = kvaqn_pages::Failure(E_FAIL, "No answer.");
+    KvqSimFailCallAs(kvaqn::kGetDeviceType, 0, &f);
+    MessageBoxCatcher boxes(IDNO);
+    TakeLog();
+    for (long dispid : {203L, 209L, 1105L}) KvqSimNotifyChanged(dispid);
+    EXPECT_EQ(TakeLog(), Lines{});
+    EXPECT_TRUE(boxes.Boxes().empty());
+    KvqSimClearLog();
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    EXPECT_EQ(Only(TakeLog(), {"WriteInputLut"}).size(), 1u);
+    // Activated again, the page reads the board again (the failure now
+    // shows its box).
+    RECT r = {0, 0, 760, 560};
+    ASSERT_EQ(page.page->Activate(page.window.Handle(), &r, TRUE), S_OK);
+    page.dlg = GetWindow(page.window.Handle(), GW_CHILD);
+    EXPECT_FALSE(Only(TakeLog(), {"GetDeviceType"}).empty());
+}

@@ -341,7 +341,36 @@ TEST_F(GeneralPageTest, FailedLoadShowsTheErrorBoxAndLeavesTheRestUnread)
         EXPECT_EQ(page.Selected(kType), -1);
         EXPECT_EQ(IsDlgButtonChecked(page.dlg, kStreaming), BST_UNCHECKED);
         EXPECT_EQ(page.page->IsPageDirty(), S_FALSE);
+        // What was never read is not written back; what the user types is.
+        TakeLog();
+        EXPECT_EQ(page.page->Apply(), S_OK);
+        EXPECT_EQ(TakeLog(), Lines{});
+        EXPECT_EQ(GetGeneral(), (GeneralValues{0x0F, IMAGE_TYPE_GRAY32, 1, 0}));
+        page.Type(kTimeout, "12");
+        EXPECT_EQ(page.page->Apply(), S_OK);
+        EXPECT_EQ(TakeLog(), Lines{"SetTimeout 12"});
+        EXPECT_EQ(GetGeneral(), (GeneralValues{0x0F, IMAGE_TYPE_GRAY32, 1, 0}));
     }
+}
+
+// The frame may apply a page whose dialog it has already destroyed: the
+// edits are the page's own and reach the control and the proxy all the same.
+TEST_F(GeneralPageTest, ApplyAfterTheDialogIsGoneWritesTheEdits)
+{
+    StandinControl control;
+    SetTimeout(control, 30);
+    PutGeneral({0x0F, IMAGE_TYPE_GRAY8, 0, 0});
+    ActivePage page(kGeneralPageClsid, {control.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    page.Type(kTimeout, "45");
+    page.Choose(kType, 2);
+    page.Click(kStreaming);
+    ASSERT_EQ(page.page->Deactivate(), S_OK);
+    TakeLog();
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    EXPECT_EQ(TakeLog(), Lines{"SetTimeout 45"});
+    EXPECT_EQ(GetGeneral(), (GeneralValues{0x0F, IMAGE_TYPE_GRAY32, 1, 0}));
+    EXPECT_EQ(page.page->IsPageDirty(), S_FALSE);
 }
 
 TEST_F(GeneralPageTest, WithoutTheControlEveryAccessFailsWithENullPointer)

@@ -501,3 +501,49 @@ TEST_F(SpatialPageTest, PageInfoAndDialogSize)
 }
 
 }  // namespace
+
+// Device type 43: a refused total still gets the saved write guard back on
+// the board (and the box shows the refusal, not the guard's write).
+TEST_F(SpatialPageTest, RefusedTotalRestoresTheWriteGuard)
+{
+    for (int refused : {102, 100}) {
+        SCOPED_TRACE(refused);
+        Standin control(43);
+        SpatialPage page(control.Unknown());
+        ASSERT_EQ(page.activated, S_OK);
+        page.Type(kTotalPixels, "900");
+        KvqSimFailCall(refused, 0, "The total is refused.");
+        MessageBoxCatcher boxes(IDNO);
+        TakeLog();
+        EXPECT_EQ(page.page->Apply(), S_OK);
+        const Lines writes = Writes(TakeLog());
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "SetWriteGuardFlag 7");
+        EXPECT_EQ(KvqSimBoardValue(kWriteGuardSlot), kWriteGuard);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, SystemMessage(E_FAIL) + kQuestion);
+    }
+}
+
+// The frame may apply a page whose dialog it has already destroyed: the
+// typed area and frame values are the page's own and still reach the board
+// and the proxy, checked as before.
+TEST_F(SpatialPageTest, ApplyAfterTheDialogIsGoneWritesTheEdits)
+{
+    Standin control(42);
+    SpatialPage page(control.Unknown());
+    ASSERT_EQ(page.activated, S_OK);
+    page.Type(kTotalPixels, "900");
+    page.Type(kLeft, "16");
+    page.Type(kWidth, "400");
+    page.Choose(kFrameType, 0);  // "InterlacedStartOnEven"
+    ASSERT_EQ(page.page->Deactivate(), S_OK);
+    TakeLog();
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    const Lines writes = Writes(TakeLog());
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], "SetTotalPixelsPerLine 900");
+    EXPECT_EQ(KvqSimBoardValue(101), 900);
+    EXPECT_EQ(GetProxy(), (Frame{16, 4, 400, 240, 50, 100, 1}));
+    EXPECT_FALSE(page.Dirty());
+}
