@@ -655,8 +655,10 @@ int CcRoi::ReadFrom(CcObjectStream* stream)
         if (TakePoints(points, pointBytes, count) < 0) return CC_ERROR;
     }
     stImageFreeHand* live = static_cast<stImageFreeHand*>(GetData());
-    live->R = stored[0];
-    live->G = stored[1];
-    live->B = stored[2];
+    if (live) {
+        live->R = stored[0];
+        live->G = stored[1];
+        live->B = stored[2];
+    }
     return CC_OK;
 }

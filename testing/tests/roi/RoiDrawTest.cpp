@@ -312,5 +312,16 @@ TEST(RoiDraw, HugeEllipsesDrawTheirVisibleArc)
         std::vector<uint32_t> got = mem.Pixels();
         for (uint32_t& v : got) v = v != 0;
         ExpectSamePixels(want, got, w);
+        // Moved with the mouse, its rubber band shows and goes again.
+        FillCells(win.Handle(), w, h, [](int x, int y) { return RGB(x * 4, y * 5, 90); });
+        const std::vector<uint32_t> before = TestWindow::ReadPixels(win.Handle(), w, h);
+        ASSERT_EQ(CC_OK, e.BeginTrack(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 10, 10, CC_TRACK_MOVE,
+                                      nullptr, 1));
+        ASSERT_EQ(CC_OK, e.Track(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 13, 11, 0));
+        if (!c.drawn.empty()) {
+            EXPECT_FALSE(TestWindow::ReadPixels(win.Handle(), w, h) == before);
+        }
+        ASSERT_EQ(CC_OK, e.EndTrack(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 13, 11));
+        ExpectSamePixels(before, TestWindow::ReadPixels(win.Handle(), w, h), w);
     }
 }

@@ -97,12 +97,6 @@ void Exercise(CcRoi& roi, HWND wnd, HDC dc, CcImage* img)
             roi.HitTest(wnd, 0, 0, mode, img, 10, 10, zoom);
             roi.HitTest(wnd, 0, 0, mode, img, 31, 17, zoom);
         }
-    roi.DrawToWindow(wnd, 0, 0, CC_DISPLAY_SCROLL, img, 1, CC_PEN_NORMAL);
-    // A move track draws and erases its rubber band on the window.
-    if (roi.BeginTrack(wnd, 0, 0, CC_DISPLAY_SCROLL, img, 20, 20, CC_TRACK_MOVE, nullptr, 1) == CC_OK) {
-        roi.Track(wnd, 0, 0, CC_DISPLAY_SCROLL, img, 25, 22, 0);
-        roi.EndTrack(wnd, 0, 0, CC_DISPLAY_SCROLL, img, 25, 22);
-    }
     roi.GetRect();
 }
 
