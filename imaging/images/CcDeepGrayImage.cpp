@@ -515,7 +515,9 @@ template <class T>
 int CcDeepGrayImage<T>::LoadBmp(const char* path)
 {
     if (CcGrayImage256::LoadBmp(path) != CC_OK) {
-        FreeSamples();
+        // A cancelled dialog leaves the display image and so the samples; a
+        // failed load took the display image with it.
+        if (!HasPixels()) FreeSamples();
         return CC_ERROR;
     }
     if (!AllocateSamples(m_height, m_width)) return CC_ERROR;
@@ -526,8 +528,10 @@ int CcDeepGrayImage<T>::LoadBmp(const char* path)
         ConvertToDisplay(m_samples, m_bits, m_height, m_width, 0);
         return CC_OK;
     }
-    // No usable side file: the samples are the display image's bytes.
+    // No usable side file: the samples are the display image's bytes, new
+    // samples whose extremes are yet to be found.
     ConvertFromDisplay(m_bits, m_samples, m_height, m_width);
+    m_dataState = 2;
     return CC_OK;
 }
 
@@ -554,8 +558,9 @@ int CcDeepGrayImage<T>::ReadFrom(CcObjectStream* stream)
         return code;
     }
     // The record brings only a display image, perhaps of another size: the
-    // samples are rebuilt from it at once.
+    // samples are rebuilt from it at once, and their extremes are found anew.
     if (AllocateSamples(m_height, m_width)) ConvertFromDisplay(m_bits, m_samples, m_height, m_width);
+    m_dataState = 2;
     return code;
 }
 

@@ -270,6 +270,7 @@ int* CcRoi::GetRowSpan(int, int* count)
 
 int CcRoi::Reserved1(int, int, int, int, int, int) { return m_kind == CC_ROI_NONE ? CC_ERROR : CC_OK; }
 int CcRoi::Reserved2() { return CC_OK; }
+void CcRoi::ClearPoints() {}
 
 int CcRoi::GetClassName(char* buffer, int length)
 {
@@ -403,6 +404,9 @@ POINT CcRoi::DestView::ToDest(int x, int y) const
 
 void CcRoi::StartTrack(HWND window, int trackMode, int zoom, bool takeDc)
 {
+    // A press while a track still runs (its release never came) ends that
+    // track first: its device context, cursor clip and capture go back.
+    if (m_trackMode >= 0) FinishTrack();
     m_trackWnd = window;
     m_trackDc = nullptr;
     if (takeDc) {
@@ -537,9 +541,15 @@ int CcRoi::LoadData(HANDLE file, const CcRoiFileHeader& header)
         if (!TransferAll(file, record, info->dataSize, false)) return CC_ERROR;
         return SetData(record) < 0 ? CC_ERROR : CC_OK;
     }
-    // Contours: a positive count whose points are all in the file.
+    // Contours: a count of 0 is a contour without points (as one that was
+    // never drawn is saved); otherwise a positive count whose points are all
+    // in the file.
     int64_t count = header.size;
-    if (count <= 0) return CC_ERROR;
+    if (count == 0) {
+        ClearPoints();
+        return CC_OK;
+    }
+    if (count < 0) return CC_ERROR;
     int64_t bytes = count * static_cast<int64_t>(sizeof(stPOINTS));
     LARGE_INTEGER size, here, zero;
     zero.QuadPart = 0;
@@ -600,6 +610,19 @@ int CcRoi::WriteTo(CcObjectStream* stream)
     return stream->WriteObject(&bag) < 0 ? CC_ERROR : CC_OK;
 }
 
+int CcRoi::TakePoints(const char* points, int pointBytes, int32_t count)
+{
+    if (!points || count <= 0 || pointBytes / static_cast<int>(sizeof(stPOINTS)) < count) return CC_ERROR;
+    HGLOBAL block = nullptr;
+    stPOINTS* copy = static_cast<stPOINTS*>(AllocLocked(static_cast<int64_t>(count) * sizeof(stPOINTS), &block));
+    if (!copy) return CC_ERROR;
+    std::memcpy(copy, points, static_cast<size_t>(count) * sizeof(stPOINTS));
+    stImageFreeHand record = {0, 0, 0, count, copy, block};
+    int r = SetData(&record);
+    FreeLocked(&block);
+    return r < 0 ? CC_ERROR : CC_OK;
+}
+
 int CcRoi::ReadFrom(CcObjectStream* stream)
 {
     const KindInfo* info = Kind(m_kind);
@@ -621,19 +644,16 @@ int CcRoi::ReadFrom(CcObjectStream* stream)
     if (!item || length != kContourRecordSize) return CC_ERROR;
     int32_t stored[6];
     std::memcpy(stored, item, sizeof(stored));
-    int32_t count = stored[3];
-    std::snprintf(key, sizeof(key), "%s::%s::stPOINTS", info->className, info->member);
-    int pointBytes = 0;
-    const char* points = bag.Binary(key, &pointBytes);
-    if (!points || count <= 0 || pointBytes / static_cast<int>(sizeof(stPOINTS)) < count) return CC_ERROR;
-    HGLOBAL block = nullptr;
-    stPOINTS* copy = static_cast<stPOINTS*>(AllocLocked(static_cast<int64_t>(count) * sizeof(stPOINTS), &block));
-    if (!copy) return CC_ERROR;
-    std::memcpy(copy, points, static_cast<size_t>(count) * sizeof(stPOINTS));
-    stImageFreeHand record = {stored[0], stored[1], stored[2], count, copy, block};
-    int r = SetData(&record);
-    FreeLocked(&block);
-    if (r < 0) return CC_ERROR;
+    const int32_t count = stored[3];
+    if (count == 0) {
+        // A contour without points is written with no point list.
+        ClearPoints();
+    } else {
+        std::snprintf(key, sizeof(key), "%s::%s::stPOINTS", info->className, info->member);
+        int pointBytes = 0;
+        const char* points = bag.Binary(key, &pointBytes);
+        if (TakePoints(points, pointBytes, count) < 0) return CC_ERROR;
+    }
     stImageFreeHand* live = static_cast<stImageFreeHand*>(GetData());
     if (live) {
         live->R = stored[0];

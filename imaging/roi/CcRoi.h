@@ -187,6 +187,11 @@ public:
     static int WindowCoord(double v);
 
 protected:
+    // Contour kinds: leaves the ROI without points, as a stored contour of
+    // count 0 reads back; the other kinds have nothing to clear. (After the
+    // slots above, so their order stays.)
+    virtual void ClearPoints();
+
     // The shape drawn on dc through map (the three draw operations check
     // their arguments and the mapping, then call this).
     virtual int DrawMapped(HDC dc, const Mapper& map, int pen);
@@ -243,4 +248,7 @@ private:
     bool IsContour() const;
     int SaveData(HANDLE file);
     int LoadData(HANDLE file, const CcRoiFileHeader& header);
+    // A contour's point list from a record item of pointBytes bytes that
+    // must hold count (> 0) points.
+    int TakePoints(const char* points, int pointBytes, int32_t count);
 };

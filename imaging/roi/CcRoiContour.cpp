@@ -146,6 +146,13 @@ int CcRoiContour::SetData(const void* record)
     return CC_OK;
 }
 
+void CcRoiContour::ClearPoints()
+{
+    FreeLocked(&m_rec.block);
+    m_rec.points = nullptr;
+    m_rec.count = 0;
+}
+
 int* CcRoiContour::GetRect()
 {
     Shared& kind = Kind();

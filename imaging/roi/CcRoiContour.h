@@ -56,6 +56,8 @@ protected:
     explicit CcRoiContour(const Traits& traits);
 
     int DrawMapped(HDC dc, const Mapper& map, int pen) override;
+    // No points, as a never-drawn contour has.
+    void ClearPoints() override;
     // Where an image point is drawn (the free-hand outline draws through
     // pixel centres).
     virtual POINT MapPoint(const Mapper& map, int x, int y) const { return map.Map(x, y); }

@@ -4,6 +4,7 @@
 // blank images, saving and records.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -249,6 +250,9 @@ TEST(DeepGray, MappingCases)
         {"16-bit shift path wraps", 2, {4095, 4096, 0, 8191, 16}, false, 0, 4096, {255, 0, 0, 255, 1}},
         {"16-bit general path", 2, {4095, 4096, 0, 2000}, false, 0, 4000, {255, 255, 0, 127}},
         {"16-bit top shift", 2, {65535, 256, 255}, false, 0, 65536, {255, 1, 0}},
+        // Auto-scaled to exactly 0 .. 4096 or 0 .. 1024: no shift, no wrap.
+        {"16-bit auto-scale to 0..4096", 2, {0, 4096, 2048}, true, 0, 0, {0, 255, 127}},
+        {"32-bit auto-scale to 0..1024", 1, {1024, 0, 512}, true, 0, 0, {255, 0, 127}},
         {"32-bit truncated white", 1, {101, 100, 0}, false, 0, 100.7f, {255, 253, 0}},
         {"32-bit shift keeps the sign", 1, {-4, 1023, 1024, 4}, false, 0, 1024, {255, 255, 0, 1}},
         {"32-bit white beyond the range", 1, {2147483647, -1, 0}, false, 0, 1e10f, {54, 0, 0}},
@@ -510,4 +514,135 @@ TEST(DeepGray, ClipboardShowsTheDisplayImageAsLastDrawn)
     std::vector<uint32_t> px;
     ASSERT_NO_FATAL_FAILURE(ReadClipboardBitmap(win.Handle(), 4, 1, &px, &info));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(shown[i] * 0x010101u, px[i] & 0xFFFFFF) << i;
+}
+
+// Samples rebuilt from a display image (a record read in, a BMP without a
+// side file) are new samples: the statistics are found anew, not kept from
+// the samples they replace.
+TEST(DeepGray, StatisticsFollowRebuiltSamples)
+{
+    BoxRecorder boxes;
+    CcGrayImage256 g;
+    ASSERT_EQ(CC_OK, g.CreateBlank(2, 3, 40, "g"));
+    static_cast<unsigned char*>(g.GetBits())[4] = 90;
+    const std::vector<uint8_t> record = WriteRecord(&g);
+    std::vector<uint8_t> bmp = Data("ff_gray_40x30.bmp");
+    ASSERT_EQ(1078u + 1200u, bmp.size());
+    const uint8_t lo = *std::min_element(bmp.begin() + 1078, bmp.end());
+    const uint8_t hi = *std::max_element(bmp.begin() + 1078, bmp.end());
+    struct Case {
+        const char* what;
+        std::function<CcImage*()> make;
+    } cases[] = {{"float", [] { return new CcGrayImageFloat; }},
+                 {"int32", [] { return new CcGrayImageInt32; }},
+                 {"int16", [] { return new CcGrayImageInt16; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool drawn : {false, true}) {
+            SCOPED_TRACE(drawn ? "after a drawing" : "after a query");
+            std::unique_ptr<CcImage> img(c.make());
+            ASSERT_EQ(CC_OK, img->CreateBlank(2, 3, 3000, ""));
+            ASSERT_EQ(3000.0f, img->GetMaxValue());   // scanned: the state is 1
+            TestWindow win(40, 30);
+            if (drawn) {
+                ASSERT_EQ(CC_OK, img->DrawToWindow(win.Handle(), 100, 1, 0, 0, 1));   // state 0
+            }
+            ASSERT_EQ(CC_OK, ReadRecordInto(record, img.get()));
+            EXPECT_EQ(40.0f, img->GetMinValue());
+            EXPECT_EQ(90.0f, img->GetMaxValue());
+
+            ASSERT_EQ(CC_OK, img->CreateBlank(30, 40, 3000, ""));
+            ASSERT_EQ(3000.0f, img->GetMinValue());
+            if (drawn) {
+                ASSERT_EQ(CC_OK, img->DrawToWindow(win.Handle(), 100, 1, 0, 0, 1));
+            }
+            ASSERT_EQ(CC_OK, img->LoadBmp((kData + "ff_gray_40x30.bmp").c_str()));
+            EXPECT_EQ(float(lo), img->GetMinValue());
+            EXPECT_EQ(float(hi), img->GetMaxValue());
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// SetPixel marks the samples changed even when the remembered pixel lies
+// outside the image: samples written directly before it are scanned.
+TEST(DeepGray, SetPixelOutsideStillMarksTheSamplesChanged)
+{
+    Int32Probe img;
+    ASSERT_NO_FATAL_FAILURE(SetSamples(img, std::vector<int32_t>{1, 2, 3}));
+    TestWindow win(8, 2);
+    ASSERT_EQ(CC_OK, img.DrawToWindow(win.Handle(), 100, 1, 0, 0, 1));
+    ASSERT_EQ(3.0f, img.GetMaxValue());
+    static_cast<int32_t*>(img.GetBits())[1] = 500;
+    EXPECT_EQ(-1.0f, *img.GetPixel(-1, 0));
+    img.SetPixel(7.0f);
+    EXPECT_EQ(500.0f, img.GetMaxValue());
+    EXPECT_EQ((std::vector<int32_t>{1, 500, 3}),
+              std::vector<int32_t>(static_cast<int32_t*>(img.GetBits()), static_cast<int32_t*>(img.GetBits()) + 3));
+}
+
+// The curves are respread from black to white by adding the step again and
+// again in single precision (not black + i x step): the x values carry the
+// running sum's rounding.
+TEST(DeepGray, CurvesRespreadByARunningSum)
+{
+    const float black = 0.25f, white = 1000.3f;
+    FloatProbe img;
+    ASSERT_NO_FATAL_FAILURE(SetSamples(img, std::vector<float>{0.0f, 500.0f, 2000.0f}));
+    ASSERT_NO_FATAL_FAILURE(Window(img, black, white));
+    const struct {
+        int palette, channel, pairs;
+    } curves[] = {{101, 1, 256}, {102, 0, 256}, {103, 0, 128}, {104, 0, 64}};
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.palette);
+        std::vector<float> got(2 * c.pairs);
+        ASSERT_EQ(CC_OK, img.GetLut(c.palette, c.channel, got.data()));
+        const float step = (white - black) / float(c.pairs - 1);
+        float x = black;
+        int differs = 0;
+        for (int i = 0; i < c.pairs; ++i) {
+            if (i > 0) x = x + step;
+            ASSERT_EQ(x, got[2 * i]) << i;
+            differs += x != black + float(i) * step;
+        }
+        EXPECT_GT(differs, 0) << "the case tells the two ways apart";
+    }
+}
+
+// A display table entry takes the curve's pair nearest to its sample value
+// as long as that pair is nearer than the search bound, the largest of the
+// curve's width, |white - black|, |white - xmin| and |xmax - black|; only
+// beyond the bound does it fall back to pair 0.
+TEST(DeepGray, LookupSearchesAsFarAsWhiteAndBlackReach)
+{
+    const struct {
+        const char* what;
+        float first, last;   // the curve's ends: black and white of its window
+        int fill;            // a blank of new size: white = black = fill, scale 0
+        int chosen;          // the pair every entry takes (its y is its index)
+    } cases[] = {
+        // Sample value 0, curve 1100 down to 1000: bound |white - xmin| = 1050
+        // reaches pair 255 (1000), |xmax - black| would be 950.
+        {"bound from white", 1100.0f, 1000.0f, 2050, 255},
+        // Curve -1100 up to -1000: bound |xmax - black| = 1050 reaches pair
+        // 255 (-1000), |white - xmin| would be 950.
+        {"bound from black", -1100.0f, -1000.0f, -2050, 255},
+        // Fill 1000 at the curve's low end: the bound (100) is not reached.
+        {"beyond the bound", 1100.0f, 1000.0f, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Int32Probe img;
+        ASSERT_NO_FATAL_FAILURE(SetSamples(img, std::vector<int32_t>{1, 2, 3}));
+        // The window of the curve, then auto-scale on for the blank.
+        ASSERT_EQ(CC_OK, img.SetAutoScale(0));
+        std::vector<float> curve = Spread(256, c.first, c.last, [](int i) { return float(i); });
+        ASSERT_EQ(CC_OK, img.SetLut(102, 0, curve.data()));
+        ASSERT_EQ(CC_OK, img.SetAutoScale(1));
+        ASSERT_EQ(CC_OK, img.CreateBlank(2, 2, c.fill, ""));
+        ASSERT_EQ(float(c.fill), img.GetMaxValue());
+        ASSERT_EQ(CC_OK, img.ApplyLut(102, 0));
+        const WORD* table = img.Indices(102);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(c.chosen, table[i]) << i;
+    }
 }

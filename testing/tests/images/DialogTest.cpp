@@ -8,6 +8,9 @@
 #include "Cc24BitHSLImage.h"
 #include "Cc24BitRGBImage.h"
 #include "CcGrayImage256.h"
+#include "CcGrayImageFloat.h"
+#include "CcGrayImageInt16.h"
+#include "CcGrayImageInt32.h"
 #include "ImageTestUtil.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
@@ -141,4 +144,45 @@ TEST(Dialogs, OverlongPathsAreRefusedSafely)
         EXPECT_EQ(CC_ERROR, g.SaveBmp(nullptr));
     }
     EXPECT_LT(seen.field.size(), 260u);
+}
+
+// A cancelled open dialog changes nothing in a deep image: its samples, its
+// pixels and its drawing stay.
+TEST(Dialogs, CancelledOpenKeepsADeepImage)
+{
+    BoxRecorder boxes;
+    struct Case {
+        const char* what;
+        CcImage* img;
+    };
+    CcGrayImageFloat f;
+    CcGrayImageInt32 i32;
+    CcGrayImageInt16 i16;
+    const Case cases[] = {{"float", &f}, {"int32", &i32}, {"int16", &i16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CC_OK, c.img->CreateBlank(3, 5, 0, "kept"));
+        c.img->GetPixel(2, 1);
+        c.img->SetPixel(1234.0f);
+        void* samples = c.img->GetBits();
+        ASSERT_NE(nullptr, samples);
+        Seen seen;
+        {
+            std::unique_ptr<ModalDriver> d(Drive(&seen, ""));
+            EXPECT_EQ(CC_ERROR, c.img->LoadBmp(nullptr));
+            ASSERT_TRUE(d->Fired());
+        }
+        EXPECT_EQ(samples, c.img->GetBits());
+        EXPECT_EQ(1234.0f, *c.img->GetPixel(2, 1));
+        EXPECT_EQ(0.0f, *c.img->GetPixel(4, 2));
+        EXPECT_EQ(1234.0f, c.img->GetMaxValue());
+        int h = 0, w = 0;
+        c.img->GetSize(&h, &w);
+        EXPECT_EQ(3, h);
+        EXPECT_EQ(5, w);
+        EXPECT_STREQ("kept", c.img->GetNamePtr());
+        TestWindow win(5, 3);
+        EXPECT_EQ(CC_OK, c.img->DrawToWindow(win.Handle(), 100, 1, 0, 0, 1));
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -38,6 +38,9 @@
 namespace {
 
 const int kW = 40, kH = 30;
+// The pictures: 40 x 30, and one of odd width whose rows are no multiple of
+// 4 bytes in any format.
+const int kSizes[2][2] = {{40, 30}, {37, 23}};
 typedef std::vector<uint8_t> Bytes;
 
 // Rows of a top-row-first raw frame in the images' order (bottom row first).
@@ -62,10 +65,12 @@ Bytes SampleBytes(Sample v)
 enum Layer { kPlain, kHsl, kDeepFloat, kDeepInt32, kDeepInt16 };
 
 // One image class as the tests use it: how to make one, the picture loaded
-// into the source, what its pixel data (GetBits, elem bytes a pixel) must be
-// after loading, the fill the tests cut with and that fill's bytes.
+// into the source and its size, what its pixel data (GetBits, elem bytes a
+// pixel) must be after loading, the fill the tests cut with and that fill's
+// bytes.
 struct ClassCase {
     const char* what;
+    int w, h;
     std::function<CcImage*()> make;
     std::string file;
     Bytes data;
@@ -75,26 +80,28 @@ struct ClassCase {
     Layer layer;
 };
 
-std::vector<ClassCase> Classes()
+std::vector<ClassCase> Classes(int w = kW, int h = kH)
 {
-    Bytes gray = BottomUp(Data("ff_gray_40x30.raw"), kW);
-    Bytes bgr = BottomUp(Data("ff_bgr24_40x30.raw"), kW * 3);
-    auto side = [](const char* name) {
-        Bytes d = Data(name);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    Bytes gray = BottomUp(Data(("ff_gray_" + size + ".raw").c_str()), w);
+    Bytes bgr = BottomUp(Data(("ff_bgr24_" + size + ".raw").c_str()), w * 3);
+    auto side = [&size](const char* kind, const char* ext) {
+        Bytes d = Data((std::string(kind) + "_" + size + "." + ext).c_str());
         return d.size() > 12 ? Bytes(d.begin() + 12, d.end()) : Bytes();
     };
     return {
-        {"gray", [] { return new CcGrayImage256; }, "ff_gray_40x30.bmp", gray, 1, 200, {200}, kPlain},
-        {"binary", [] { return new CcBinaryImage; }, "ff_gray_40x30.bmp", gray, 1, 1, {1}, kPlain},
-        {"rgb", [] { return new Cc24BitRGBImage; }, "ff_bgr24_40x30.bmp", bgr, 3, 200, {200, 200, 200},
-         kPlain},
-        {"hsl", [] { return new Cc24BitHSLImage; }, "ff_bgr24_40x30.bmp", bgr, 3, 200, {200, 200, 200}, kHsl},
-        {"float", [] { return new CcGrayImageFloat; }, "deepf_40x30.bmp", side("deepf_40x30.flt"), 4, 77,
-         SampleBytes(77.0f), kDeepFloat},
-        {"int32", [] { return new CcGrayImageInt32; }, "deep32_40x30.bmp", side("deep32_40x30.i32"), 4, 77,
-         SampleBytes(int32_t(77)), kDeepInt32},
-        {"int16", [] { return new CcGrayImageInt16; }, "deep16_40x30.bmp", side("deep16_40x30.i16"), 2, 77,
-         SampleBytes(uint16_t(77)), kDeepInt16},
+        {"gray", w, h, [] { return new CcGrayImage256; }, "ff_gray_" + size + ".bmp", gray, 1, 200, {200}, kPlain},
+        {"binary", w, h, [] { return new CcBinaryImage; }, "ff_gray_" + size + ".bmp", gray, 1, 1, {1}, kPlain},
+        {"rgb", w, h, [] { return new Cc24BitRGBImage; }, "ff_bgr24_" + size + ".bmp", bgr, 3, 200,
+         {200, 200, 200}, kPlain},
+        {"hsl", w, h, [] { return new Cc24BitHSLImage; }, "ff_bgr24_" + size + ".bmp", bgr, 3, 200,
+         {200, 200, 200}, kHsl},
+        {"float", w, h, [] { return new CcGrayImageFloat; }, "deepf_" + size + ".bmp", side("deepf", "flt"), 4,
+         77, SampleBytes(77.0f), kDeepFloat},
+        {"int32", w, h, [] { return new CcGrayImageInt32; }, "deep32_" + size + ".bmp", side("deep32", "i32"), 4,
+         77, SampleBytes(int32_t(77)), kDeepInt32},
+        {"int16", w, h, [] { return new CcGrayImageInt16; }, "deep16_" + size + ".bmp", side("deep16", "i16"), 2,
+         77, SampleBytes(uint16_t(77)), kDeepInt16},
     };
 }
 
@@ -105,10 +112,10 @@ std::unique_ptr<CcImage> Load(const ClassCase& c)
     EXPECT_EQ(CC_OK, img->LoadBmp((kData + c.file).c_str()));
     int h = 0, w = 0;
     img->GetSize(&h, &w);
-    EXPECT_EQ(kH, h);
-    EXPECT_EQ(kW, w);
-    EXPECT_EQ(c.data.size(), static_cast<size_t>(kW) * kH * c.elem);
-    if (img->GetBits() && c.data.size() == static_cast<size_t>(kW) * kH * c.elem) {
+    EXPECT_EQ(c.h, h);
+    EXPECT_EQ(c.w, w);
+    EXPECT_EQ(c.data.size(), static_cast<size_t>(c.w) * c.h * c.elem);
+    if (img->GetBits() && c.data.size() == static_cast<size_t>(c.w) * c.h * c.elem) {
         EXPECT_EQ(0, std::memcmp(img->GetBits(), c.data.data(), c.data.size())) << c.what << " source";
     }
     img->SetName("frame");
@@ -147,9 +154,10 @@ struct Box {
 
 // The image a cut must give (w x h pixels of elem bytes): the fill
 // everywhere, and for each row y from min y to max y - 1 the first n - 1
-// entries x of its list copied from (x, y) of the source, where both (x, y)
-// and (x - min x, y - min y) lie inside their images.
-Bytes Expected(const Bytes& source, int elem, const Bytes& fill, const Rows& rows, Box box, int w, int h)
+// entries x of its list copied from (x, y) of the source (sw x sh pixels),
+// where both (x, y) and (x - min x, y - min y) lie inside their images.
+Bytes Expected(const Bytes& source, int sw, int sh, int elem, const Bytes& fill, const Rows& rows, Box box, int w,
+               int h)
 {
     Bytes out(static_cast<size_t>(w) * h * elem);
     for (size_t i = 0; i < out.size(); i += elem) std::memcpy(&out[i], fill.data(), elem);
@@ -159,9 +167,9 @@ Bytes Expected(const Bytes& source, int elem, const Bytes& fill, const Rows& row
         const std::vector<int>& xs = it->second;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             long long x = xs[i], tx = x - box.minX, ty = y - box.minY;
-            if (x < 0 || x >= kW || y < 0 || y >= kH || tx < 0 || tx >= w || ty >= h) continue;
+            if (x < 0 || x >= sw || y < 0 || y >= sh || tx < 0 || tx >= w || ty >= h) continue;
             std::memcpy(&out[static_cast<size_t>(ty * w + tx) * elem],
-                        &source[static_cast<size_t>(y * kW + x) * elem], elem);
+                        &source[static_cast<size_t>(y * sw + x) * elem], elem);
         }
     }
     return out;
@@ -356,8 +364,9 @@ TEST(Extract, RectangleWithAndWithoutAlignInEveryClass)
 {
     BoxRecorder boxes;
     auto rect = Rect(10, 20, 18, 5);
-    for (const ClassCase& c : Classes()) {
-        SCOPED_TRACE(c.what);
+    for (const auto& size : kSizes)
+    for (const ClassCase& c : Classes(size[0], size[1])) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.w << "x" << c.h);
         auto source = Load(c);
         Bytes sourcePlane = c.layer == kHsl ? Plane(static_cast<Cc24BitHSLImage*>(source.get())) : Bytes();
         for (int align : {1, 0}) {
@@ -366,7 +375,7 @@ TEST(Extract, RectangleWithAndWithoutAlignInEveryClass)
             Bytes want, wantPlane;
             for (int ty = 0; ty < h; ++ty)
                 for (int tx = 0; tx < w; ++tx) {
-                    size_t from = static_cast<size_t>((5 + ty) * kW + 10 + tx);
+                    size_t from = static_cast<size_t>((5 + ty) * c.w + 10 + tx);
                     for (int k = 0; k < c.elem; ++k)
                         want.push_back(tx < 8 ? c.data[from * c.elem + k] : c.fillBytes[k]);
                     if (c.layer == kHsl) {
@@ -390,8 +399,9 @@ void CutOracleRegions(const std::vector<OracleRegion>& regions,
                       const std::function<std::unique_ptr<CcRoi>(const OracleRegion&)>& region)
 {
     BoxRecorder boxes;
-    for (const ClassCase& c : Classes()) {
-        SCOPED_TRACE(c.what);
+    for (const auto& size : kSizes)
+    for (const ClassCase& c : Classes(size[0], size[1])) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.w << "x" << c.h);
         auto source = Load(c);
         Bytes sourcePlane = c.layer == kHsl ? Plane(static_cast<Cc24BitHSLImage*>(source.get())) : Bytes();
         for (const OracleRegion& e : regions) {
@@ -401,17 +411,17 @@ void CutOracleRegions(const std::vector<OracleRegion>& regions,
                              << e.l << " " << e.t << " " << e.r << " " << e.b << " align " << align);
                 int w = align ? (e.r - e.l) / 4 * 4 + 4 : e.r - e.l, h = e.t - e.b;
                 std::unique_ptr<CcImage> cut(source->ExtractRoi(roi.get(), c.fill, align));
-                if (w > kW) {
+                if (w > c.w || h > c.h) {
                     EXPECT_EQ(nullptr, cut.get());
                     continue;
                 }
                 Box box = {e.l, e.t, e.r, e.b};
-                Bytes want = Expected(c.data, c.elem, c.fillBytes, e.rows, box, w, h);
+                Bytes want = Expected(c.data, c.w, c.h, c.elem, c.fillBytes, e.rows, box, w, h);
                 Bytes wantPlane =
-                    c.layer == kHsl ? Expected(sourcePlane, 3, GrayHsl(c.fill), e.rows, box, w, h) : Bytes();
+                    c.layer == kHsl ? Expected(sourcePlane, c.w, c.h, 3, GrayHsl(c.fill), e.rows, box, w, h) : Bytes();
                 ExpectCut(c, source.get(), cut.get(), w, h, want, wantPlane);
                 // Something was cut and something was filled.
-                EXPECT_NE(Expected(c.data, c.elem, c.fillBytes, Rows(), box, w, h), want);
+                EXPECT_NE(Expected(c.data, c.w, c.h, c.elem, c.fillBytes, Rows(), box, w, h), want);
             }
         }
     }
@@ -510,13 +520,13 @@ TEST(Extract, BoxSizesAgainstThePicture)
             Rows rows;
             for (int y = k.box.minY; y <= k.box.maxY; ++y)
                 for (int x = k.box.minX; x <= k.box.maxX; ++x) rows[y].push_back(x);
-            Bytes want = Expected(c.data, c.elem, c.fillBytes, rows, k.box, k.w, k.h);
+            Bytes want = Expected(c.data, c.w, c.h, c.elem, c.fillBytes, rows, k.box, k.w, k.h);
             if (c.layer != kHsl) {
                 ExpectCut(c, source.get(), cut.get(), k.w, k.h, want, Bytes());
             } else {
                 Bytes plane = Plane(static_cast<Cc24BitHSLImage*>(source.get()));
                 ExpectCut(c, source.get(), cut.get(), k.w, k.h, want,
-                          Expected(plane, 3, GrayHsl(c.fill), rows, k.box, k.w, k.h));
+                          Expected(plane, c.w, c.h, 3, GrayHsl(c.fill), rows, k.box, k.w, k.h));
             }
         }
         // The whole picture unaligned is the picture itself.
@@ -658,10 +668,10 @@ TEST(Extract, ListsWithEntriesOutsideBothImages)
         auto source = Load(c);
         ScriptedRoi roi(box, rows, counts);
         std::unique_ptr<CcImage> cut(source->ExtractRoi(&roi, c.fill, 0));
-        Bytes want = Expected(c.data, c.elem, c.fillBytes, copied, box, 8, 6);
+        Bytes want = Expected(c.data, c.w, c.h, c.elem, c.fillBytes, copied, box, 8, 6);
         Bytes wantPlane;
         if (c.layer == kHsl)
-            wantPlane = Expected(Plane(static_cast<Cc24BitHSLImage*>(source.get())), 3, GrayHsl(c.fill),
+            wantPlane = Expected(Plane(static_cast<Cc24BitHSLImage*>(source.get())), c.w, c.h, 3, GrayHsl(c.fill),
                                  copied, box, 8, 6);
         ExpectCut(c, source.get(), cut.get(), 8, 6, want, wantPlane);
         std::vector<int> walk = {26, 27, 28, 29, 30, 31}, asked = walk;

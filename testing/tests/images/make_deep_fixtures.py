@@ -21,13 +21,13 @@ def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
-def side(name, ext, samples, rows=H, cols=W, typ=None, extra=b"", cut=0):
+def side(name, ext, samples, rows=H, cols=W, typ=None, extra=b"", cut=0, bmp="ff_gray_40x30.bmp"):
     code, fmt = TYPES[ext]
     body = struct.pack("<iii", code if typ is None else typ, rows, cols)
     body += struct.pack("<%d%s" % (len(samples), fmt), *samples) + extra
     with open(path(name + "." + ext), "wb") as f:
         f.write(body[:len(body) - cut] if cut else body)
-    shutil.copy(path("ff_gray_40x30.bmp"), path(name + ".bmp"))
+    shutil.copy(path(bmp), path(name + ".bmp"))
 
 
 def trunc_clamp(x, lo, hi):
@@ -103,6 +103,16 @@ side("deeptype_40x30", "i16", s16, typ=2)
 side("deeplong_40x30", "i16", s16, extra=b"\0")
 side("deepshort_40x30", "i16", s16, cut=1)
 side("deepnohead_40x30", "i16", [], cut=4)
+
+# The odd-width picture's samples (rows of 37 samples), beside its BMP.
+OW, OH = 37, 23
+odd = "ff_gray_%dx%d.bmp" % (OW, OH)
+raw16 = open(path("ff_gray16le_%dx%d_vflip.raw" % (OW, OH)), "rb").read()
+side("deep16_%dx%d" % (OW, OH), "i16", struct.unpack("<%dH" % (OW * OH), raw16), OH, OW, bmp=odd)
+rawf = open(path("ff_grayf32le_%dx%d_vflip.raw" % (OW, OH)), "rb").read()
+side("deepf_%dx%d" % (OW, OH), "flt", struct.unpack("<%df" % (OW * OH), rawf), OH, OW, bmp=odd)
+side("deep32_%dx%d" % (OW, OH), "i32", [(x - 17) * 123457 + (y - 11) * 23757 for y in range(OH) for x in range(OW)],
+     OH, OW, bmp=odd)
 
 with open(path("deep_expect.txt"), "w") as f:
     f.write("\n".join(expect) + "\n")

@@ -24,6 +24,12 @@ public:
         return CC_OK;
     }
     void* GetData() override { return &m_rec; }
+    void ClearPoints() override
+    {
+        delete[] m_rec.points;
+        m_rec.points = nullptr;
+        m_rec.count = 0;
+    }
     std::vector<int> Points() const
     {
         std::vector<int> v;
@@ -92,7 +98,8 @@ TEST(RoiContourForm, FileWritesTheCountAndPointsAndLoadsOnlyWholeOnes)
         std::vector<int> points;
     } cases[] = {
         {"whole", FileOf(2, {7, 8, 9, 10}), CC_OK, {7, 8, 9, 10}},
-        {"count 0", FileOf(0, {}), CC_ERROR, {1, 2, 3, 4, -5, 6}},
+        {"count 0: a contour without points", FileOf(0, {}), CC_OK, {}},
+        {"count 0 with points behind it", FileOf(0, {7, 8}), CC_OK, {}},
         {"negative count", FileOf(-2, {7, 8, 9, 10}), CC_ERROR, {1, 2, 3, 4, -5, 6}},
         {"points cut short", FileOf(2, {7, 8, 9, 10}, 1), CC_ERROR, {1, 2, 3, 4, -5, 6}},
         {"count far past the file", FileOf(0x7FFFFFFF, {7, 8}), CC_ERROR, {1, 2, 3, 4, -5, 6}},
@@ -136,7 +143,10 @@ TEST(RoiContourForm, RecordHoldsSixWordsAndThePointsAndReadsOnlyConsistentPairs)
         {"both items", {{kRecordKey, Le({1, 2, 3, 1, 77, 88})}, {kPointsKey, Le({5, 6})}}, CC_OK, {5, 6}, 1},
         {"no points item", {{kRecordKey, Le({1, 2, 3, 1, 0, 0})}}, CC_ERROR, before, 200},
         {"no record item", {{kPointsKey, Le({5, 6})}}, CC_ERROR, before, 200},
-        {"count 0", {{kRecordKey, Le({1, 2, 3, 0, 0, 0})}, {kPointsKey, Le({5, 6})}}, CC_ERROR, before, 200},
+        {"count 0: a contour without points", {{kRecordKey, Le({1, 2, 3, 0, 0, 0})}}, CC_OK, {}, 1},
+        {"count 0 and a points item", {{kRecordKey, Le({1, 2, 3, 0, 0, 0})}, {kPointsKey, Le({5, 6})}}, CC_OK, {},
+         1},
+        {"negative count", {{kRecordKey, Le({1, 2, 3, -1, 0, 0})}, {kPointsKey, Le({5, 6})}}, CC_ERROR, before, 200},
         {"points short of the count", {{kRecordKey, Le({1, 2, 3, 2, 0, 0})}, {kPointsKey, Le({5, 6, 7})}}, CC_ERROR,
          before, 200},
         {"record of 20 bytes", {{kRecordKey, Le({1, 2, 3, 1, 0})}, {kPointsKey, Le({5, 6})}}, CC_ERROR, before, 200},

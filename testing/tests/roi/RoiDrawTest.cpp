@@ -259,3 +259,69 @@ TEST(RoiDraw, PointLabelSitsEightRightAndAboveWithItsBottomOnTheLine)
         EXPECT_EQ(static_cast<DWORD>(TRANSPARENT), f.bkMode);
     }
 }
+
+// Ellipses far larger than the drawing area (radii of a million pixels and
+// more) are drawn as the part of their outline that can be seen: an arc
+// through the area is drawn where the ellipse passes, nothing else is, and
+// an area wholly inside the ellipse stays empty.
+TEST(RoiDraw, HugeEllipsesDrawTheirVisibleArc)
+{
+    const int w = 64, h = 48, H = h - 1;
+    TestWindow win(w, h);
+    auto img = MakeImage(h, w);
+    typedef std::vector<std::pair<int, int>> Pixels;
+    // The window pixels of a column or row across the area, and of a handle.
+    auto column = [&](int x) { Pixels p; for (int y = 0; y < h; ++y) p.push_back({x, y}); return p; };
+    auto row = [&](int y) { Pixels p; for (int x = 0; x < w; ++x) p.push_back({x, y}); return p; };
+    auto handle = [](int x, int y) {
+        Pixels p;
+        for (int v = y - 2; v < y + 2; ++v)
+            for (int u = x - 2; u < x + 2; ++u) p.push_back({u, v});
+        return p;
+    };
+    auto join = [](Pixels a, const Pixels& b) { a.insert(a.end(), b.begin(), b.end()); return a; };
+    const int64_t kBig = int64_t(1) << 29;
+    // Window boxes, both corners included; what is drawn besides the arc is
+    // the white handles that fall in the area.
+    const struct {
+        const char* what;
+        int64_t l, t, r, b;
+        Pixels drawn;
+    } cases[] = {
+        {"right end in the area, radius 10^6", 30 - 2000000, 24 - 1000000, 30, 24 + 1000000,
+         join(column(30), handle(30, 24))},
+        {"right end in the area, radius 10^8", 30 - 200000000, 24 - 100000000, 30, 24 + 100000000,
+         join(column(30), handle(30, 24))},
+        {"right end in the area, radius 2^29", 30 - 2 * kBig, 24 - kBig, 30, 24 + kBig,
+         join(column(30), handle(30, 24))},
+        {"top end in the area, radius 10^7", 20 - 10000000, 12, 20 + 10000000, 12 + 20000000,
+         join(row(12), handle(20, 12))},
+        {"the area inside it", 32 - 100000000, 24 - 100000000, 32 + 100000000, 24 + 100000000, {}},
+        {"flat, 2^30 wide", 32 - kBig, 14, 32 + kBig, 34, join(join(row(14), row(34)), join(handle(32, 14), handle(32, 34)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CcRoiEllipse e;
+        const stImageEllipse rec = {int32_t(c.l), int32_t(H - c.t), int32_t(c.r), int32_t(H - c.b)};
+        e.SetData(&rec);
+        MemoryDc mem(w, h);
+        ASSERT_EQ(CC_OK, e.DrawToDC(mem.Dc(), win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+        std::vector<uint32_t> want(size_t(w) * h, 0);
+        for (const auto& p : c.drawn)
+            if (p.first >= 0 && p.first < w && p.second >= 0 && p.second < h) want[size_t(p.second) * w + p.first] = 1;
+        std::vector<uint32_t> got = mem.Pixels();
+        for (uint32_t& v : got) v = v != 0;
+        ExpectSamePixels(want, got, w);
+        // Moved with the mouse, its rubber band shows and goes again.
+        FillCells(win.Handle(), w, h, [](int x, int y) { return RGB(x * 4, y * 5, 90); });
+        const std::vector<uint32_t> before = TestWindow::ReadPixels(win.Handle(), w, h);
+        ASSERT_EQ(CC_OK, e.BeginTrack(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 10, 10, CC_TRACK_MOVE,
+                                      nullptr, 1));
+        ASSERT_EQ(CC_OK, e.Track(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 13, 11, 0));
+        if (!c.drawn.empty()) {
+            EXPECT_FALSE(TestWindow::ReadPixels(win.Handle(), w, h) == before);
+        }
+        ASSERT_EQ(CC_OK, e.EndTrack(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 13, 11));
+        ExpectSamePixels(before, TestWindow::ReadPixels(win.Handle(), w, h), w);
+    }
+}

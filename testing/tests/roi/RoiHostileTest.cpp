@@ -88,20 +88,12 @@ void Exercise(CcRoi& roi, HWND wnd, HDC dc, CcImage* img)
         volatile int sum = 0;
         for (int i = 0; i < n; ++i) sum = sum + list[i];
     }
-    // Wine's own Ellipse fails with a page fault for radii of about a million
-    // pixels (Windows takes coordinates up to 2^27): ellipses that large are
-    // not drawn here; everything else is.
-    const int* g = roi.GetRect();
-    const double extent = std::max(std::fabs(static_cast<double>(g[2]) - g[0]), std::fabs(static_cast<double>(g[1]) - g[3]));
-    const bool drawable = roi.GetKind() != CC_ROI_ELLIPSE || extent * 3 < 400000;
     RECT dest = {5, 5, 60, 40};
     const int modes[] = {0, CC_DISPLAY_SCROLL}, zooms[] = {1, 3};
     for (int mode : modes)
         for (int zoom : zooms) {
-            if (drawable) {
-                roi.DrawToDC(dc, wnd, 2, 3, mode, img, zoom, CC_PEN_AUTO);
-                roi.DrawInRect(dc, &dest, 2, 3, mode, img, zoom, CC_PEN_SELECTED);
-            }
+            roi.DrawToDC(dc, wnd, 2, 3, mode, img, zoom, CC_PEN_AUTO);
+            roi.DrawInRect(dc, &dest, 2, 3, mode, img, zoom, CC_PEN_SELECTED);
             roi.HitTest(wnd, 0, 0, mode, img, 10, 10, zoom);
             roi.HitTest(wnd, 0, 0, mode, img, 31, 17, zoom);
         }

@@ -5,7 +5,9 @@
 #include "CcRoiEllipse.h"
 #include "CcRoiLine.h"
 #include "CcRoiPoint.h"
+#include "CcRoiPolyFreeHand.h"
 #include "CcRoiRect.h"
+#include "ImportHook.h"
 
 namespace {
 
@@ -41,6 +43,51 @@ bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
+
+std::vector<int> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The window device contexts the library takes and gives back while it lives.
+struct DcCounter {
+    static inline int taken = 0, given = 0;
+    static inline HDC(WINAPI* realGet)(HWND) = nullptr;
+    static inline int(WINAPI* realRelease)(HWND, HDC) = nullptr;
+    static HDC WINAPI Get(HWND w)
+    {
+        ++taken;
+        return realGet(w);
+    }
+    static int WINAPI Release(HWND w, HDC dc)
+    {
+        ++given;
+        return realRelease(w, dc);
+    }
+    host::ImportHook get{"user32.dll", "GetDC", reinterpret_cast<void*>(&Get)};
+    host::ImportHook release{"user32.dll", "ReleaseDC", reinterpret_cast<void*>(&Release)};
+    DcCounter()
+    {
+        realGet = reinterpret_cast<HDC(WINAPI*)(HWND)>(get.Original());
+        realRelease = reinterpret_cast<int(WINAPI*)(HWND, HDC)>(release.Original());
+        taken = given = 0;
+    }
+};
+
+// The rectangles handed to ClipCursor while it lives, before the system
+// fits them to the screen.
+struct ClipRecorder {
+    static inline std::vector<RECT> clips;
+    static inline BOOL(WINAPI* real)(const RECT*) = nullptr;
+    static BOOL WINAPI Clip(const RECT* r)
+    {
+        if (r) clips.push_back(*r);
+        return real(r);
+    }
+    host::ImportHook hook{"user32.dll", "ClipCursor", reinterpret_cast<void*>(&Clip)};
+    ClipRecorder()
+    {
+        real = reinterpret_cast<BOOL(WINAPI*)(const RECT*)>(hook.Original());
+        clips.clear();
+    }
+};
 
 } // namespace
 
@@ -101,6 +148,12 @@ TEST(RoiTrack, ResizeMovesTheHandleOfTheLastHit)
     e.SetData(&oval);
     ASSERT_EQ(CC_HIT_RIGHT, e.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), 40, 20, 1));
     RunTrack(s, e, CC_TRACK_RESIZE, {{40, 20}, {45, 22}, {50, 20}});
+    EXPECT_EQ(std::vector<int>({10, 89, 50, 69}), Four(e.GetRect()));
+    // Grabbed inside after a handle: the last hit is the inside (0), and a
+    // resize moves no side.
+    ASSERT_EQ(CC_HIT_RIGHT, e.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), 50, 20, 1));
+    ASSERT_EQ(CC_HIT_INSIDE, e.HitTest(s.Wnd(), 0, 0, 1, s.img.get(), 30, 20, 1));
+    RunTrack(s, e, CC_TRACK_RESIZE, {{30, 20}, {36, 24}, {40, 26}});
     EXPECT_EQ(std::vector<int>({10, 89, 50, 69}), Four(e.GetRect()));
     // The line's first end point.
     CcRoiLine l;
@@ -308,5 +361,146 @@ TEST(RoiTrack, RubberBandDrawnTwiceRestoresThePixels)
         std::vector<uint32_t> after = TestWindow::ReadPixels(s.Wnd(), 200, 100);
         for (size_t i = 0; i < original.size(); ++i)
             ASSERT_EQ(original[i] & 0xFFFFFF, after[i] & 0xFFFFFF) << "pixel " << i % 200 << "," << i / 200;
+    }
+}
+
+// The clip a track starts with: the client area in screen coordinates,
+// narrowed so that a moved shape stays inside, or shifted by the distance
+// between the mouse and the handle being dragged.
+TEST(RoiTrack, CursorClipOfEachShapeAndHandle)
+{
+    Scene s;
+    ClipRecorder clips;
+    ASSERT_TRUE(clips.hook.Installed());
+    const RECT c = ScreenClient(s.Wnd());
+    ASSERT_GT(c.top, 3);   // no shift below takes the rectangle's clip under 0
+    CcRoiRect rect;
+    const stImageRect box = {10, 89, 41, 68};   // window {10, 10, 41, 31}
+    rect.SetData(&box);
+    CcRoiEllipse oval;
+    const stImageEllipse ovalBox = {10, 89, 40, 69};   // window {10, 10, 40, 30}
+    oval.SetData(&ovalBox);
+    CcRoiLine line, otherLine;
+    const stImageLine seg = {10, 59, 50, 79};   // window (10, 40) - (50, 20)
+    line.SetData(&seg);
+    otherLine.SetData(&seg);
+    const struct {
+        const char* what;
+        CcRoi* roi;
+        int mode;
+        Move grab;
+        int code;   // the hit test's answer at the grab (resize only)
+        std::vector<int> delta;   // added to the client's left, top, right, bottom
+    } cases[] = {
+        {"rectangle bottom-right", &rect, CC_TRACK_RESIZE, {43, 33}, CC_HIT_BOTTOMRIGHT, {2, 2, 2, 2}},
+        {"rectangle top", &rect, CC_TRACK_RESIZE, {27, 8}, CC_HIT_TOP, {0, -2, 0, -2}},
+        {"rectangle left", &rect, CC_TRACK_RESIZE, {8, 22}, CC_HIT_LEFT, {-2, 0, -2, 0}},
+        {"rectangle bottom-left", &rect, CC_TRACK_RESIZE, {12, 34}, CC_HIT_BOTTOMLEFT, {2, 3, 2, 3}},
+        {"rectangle inside", &rect, CC_TRACK_RESIZE, {20, 20}, CC_HIT_INSIDE, {0, 0, 0, 0}},
+        {"ellipse top", &oval, CC_TRACK_RESIZE, {27, 8}, CC_HIT_TOP, {0, -2, 0, -2}},
+        {"ellipse bottom", &oval, CC_TRACK_RESIZE, {24, 33}, CC_HIT_BOTTOM, {0, 3, 0, 3}},
+        {"ellipse left", &oval, CC_TRACK_RESIZE, {8, 19}, CC_HIT_LEFT, {-2, 0, -2, 0}},
+        {"ellipse right", &oval, CC_TRACK_RESIZE, {43, 21}, CC_HIT_RIGHT, {3, 0, 3, 0}},
+        {"ellipse inside", &oval, CC_TRACK_RESIZE, {25, 20}, CC_HIT_INSIDE, {0, 0, 0, 0}},
+        {"ellipse moved", &oval, CC_TRACK_MOVE, {25, 20}, 0, {15, 10, -15, -10}},
+        {"line moved", &line, CC_TRACK_MOVE, {30, 30}, 0, {20, 10, -20, -10}},
+        {"line copied", &line, CC_TRACK_COPY, {30, 26}, 0, {20, 6, -20, -14}},
+        {"new line", &line, CC_TRACK_NEW, {30, 30}, 0, {0, 0, 0, 0}},
+        {"line first end", &line, CC_TRACK_RESIZE, {12, 42}, CC_HIT_TOPLEFT, {2, 2, 2, 2}},
+        {"line second end", &line, CC_TRACK_RESIZE, {47, 18}, CC_HIT_BOTTOMRIGHT, {-3, -2, -3, -2}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        rect.SetData(&box);
+        oval.SetData(&ovalBox);
+        line.SetData(&seg);
+        if (k.mode == CC_TRACK_RESIZE) {
+            ASSERT_EQ(k.code, k.roi->HitTest(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y, 1));
+        }
+        clips.clips.clear();
+        ASSERT_EQ(CC_OK, k.roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y, k.mode,
+                                           k.mode == CC_TRACK_COPY ? &otherLine : nullptr, 1));
+        ASSERT_EQ(1u, clips.clips.size());
+        EXPECT_EQ(std::vector<int>({c.left + k.delta[0], c.top + k.delta[1], c.right + k.delta[2],
+                                    c.bottom + k.delta[3]}),
+                  Sides(clips.clips[0]));
+        ASSERT_EQ(CC_OK, k.roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y));
+    }
+
+    // A client area partly at negative screen coordinates: only the
+    // rectangle raises its clip's left and top to 0.
+    ASSERT_TRUE(SetWindowPos(s.Wnd(), nullptr, -150, -90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    const RECT n = ScreenClient(s.Wnd());
+    ASSERT_LT(n.left, -2);
+    ASSERT_LT(n.top, -2);
+    const struct {
+        const char* what;
+        CcRoi* roi;
+        int mode;
+        Move grab;
+        std::vector<int> want;
+    } negative[] = {
+        {"new rectangle", &rect, CC_TRACK_NEW, {30, 30}, {0, 0, n.right, n.bottom}},
+        {"new ellipse", &oval, CC_TRACK_NEW, {30, 30}, Sides(n)},
+        {"new line", &line, CC_TRACK_NEW, {30, 30}, Sides(n)},
+        {"ellipse top", &oval, CC_TRACK_RESIZE, {27, 8}, {n.left, n.top - 2, n.right, n.bottom - 2}},
+        {"rectangle top", &rect, CC_TRACK_RESIZE, {27, 8}, {0, 0, n.right, n.bottom - 2}},
+    };
+    for (const auto& k : negative) {
+        SCOPED_TRACE(k.what);
+        rect.SetData(&box);
+        oval.SetData(&ovalBox);
+        if (k.mode == CC_TRACK_RESIZE) {
+            ASSERT_EQ(CC_HIT_TOP, k.roi->HitTest(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y, 1));
+        }
+        clips.clips.clear();
+        ASSERT_EQ(CC_OK,
+                  k.roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y, k.mode, nullptr, 1));
+        ASSERT_EQ(1u, clips.clips.size());
+        EXPECT_EQ(k.want, Sides(clips.clips[0]));
+        ASSERT_EQ(CC_OK, k.roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), k.grab.x, k.grab.y));
+    }
+}
+
+// A press while a track runs (its release never came) starts a new track:
+// the device context, capture and cursor clip of the first go back, whether
+// the second starts or is refused.
+TEST(RoiTrack, PressDuringATrackGivesBackWhatTheTrackHeld)
+{
+    Scene s;
+    RECT free;
+    GetClipCursor(&free);
+    CcRoiRect r;
+    CcRoiEllipse e;
+    CcRoiLine l;
+    CcRoiPoint p;
+    CcRoiPolyFreeHand poly;
+    CcRoi* const rois[] = {&r, &e, &l, &p, &poly};
+    for (CcRoi* roi : rois) {
+        SCOPED_TRACE(roi->GetNamePtr());
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(refused ? "second press refused" : "second press starts");
+            DcCounter dcs;
+            ASSERT_TRUE(dcs.get.Installed() && dcs.release.Installed());
+            ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, CC_TRACK_NEW, nullptr, 1));
+            ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 40, 30, 1));
+            if (refused) {
+                EXPECT_EQ(CC_ERROR,
+                          roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 50, 50, CC_TRACK_COPY, nullptr, 1));
+                EXPECT_EQ(CC_ERROR, roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 60, 60));
+            } else {
+                ASSERT_EQ(CC_OK,
+                          roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 50, 50, CC_TRACK_NEW, nullptr, 1));
+                EXPECT_EQ(s.Wnd(), GetCapture());
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 60, 40, 1));
+                ASSERT_EQ(CC_OK, roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 70, 60));
+            }
+            EXPECT_GE(DcCounter::taken, 1);
+            EXPECT_EQ(DcCounter::taken, DcCounter::given);
+            EXPECT_EQ(nullptr, GetCapture());
+            RECT clip;
+            GetClipCursor(&clip);
+            EXPECT_TRUE(SameRect(free, clip));
+        }
     }
 }

@@ -3,10 +3,12 @@
 
 write DIR: writes ROI files for the library's loaders (good ones of each
 kind and refused ones).
-check DIR: reads what roi_tests left in DIR/out: the files SaveToFile wrote,
-the object records (through the record and bag reader of the image checks),
-and the line's pixel lists and the ellipse's spans, recomputed here with
-float32 rounding done by struct; the contours' point lists and spans through
+check DIR: reads what roi_tests left in DIR/out: the files SaveToFile wrote
+and the object records (through the record and bag reader of the image
+checks).
+random DIR: the line's pixel lists and the ellipse's spans of the random
+shapes, recomputed here with float32 rounding done by struct, and the
+contours' point lists and spans of the random tracks through
 contour_oracle.py."""
 import math
 import os
@@ -247,11 +249,21 @@ def check(folder):
     out = os.path.join(folder, "out")
     check_files(out)
     check_records(out)
-    check_oracles(out)
     check_contour_files(out)
-    n = contour_oracle.check(os.path.join(out, "contour_tracks.txt"), fail)
-    if n < 200:
-        fail("only %d contours" % n)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+def check_random(folder):
+    """The random shapes and tracks (run_oracle.sh runs their tests first)."""
+    out = os.path.join(folder, "out")
+    try:
+        check_oracles(out)
+        n = contour_oracle.check(os.path.join(out, "contour_tracks.txt"), fail)
+        if n < 200:
+            fail("only %d contours" % n)
+    except OSError as e:
+        fail(str(e))
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
@@ -259,5 +271,7 @@ def check(folder):
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2])
+    elif sys.argv[1] == "random":
+        sys.exit(check_random(sys.argv[2]))
     else:
         sys.exit(check(sys.argv[2]))
