@@ -1,7 +1,9 @@
 // Points one module's imported function at a replacement for a scope, by
 // rewriting the module's import address table (the slots that hold the
 // function's address), so that a test can make a system call fail inside a
-// plug-in DLL, for example an allocation.
+// plug-in DLL, for example an allocation, or count or record calls of the
+// test program's own code (GetDC/ReleaseDC, ClipCursor) that leave no trace
+// it could read back.
 #pragma once
 #include <windows.h>
 #include <vector>
@@ -11,10 +13,12 @@ namespace host {
 class ImportPatch {
 public:
     // module: the DLL whose imports change; dll/name: the function it imports.
+    // replacement must have the function's exact type.
     ImportPatch(HMODULE module, const char* dll, const char* name, void* replacement)
     {
         HMODULE exporter = GetModuleHandleA(dll);
         void* target = exporter ? reinterpret_cast<void*>(GetProcAddress(exporter, name)) : nullptr;
+        m_original = target;
         if (!module || !target) return;
         auto* base = reinterpret_cast<BYTE*>(module);
         auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -29,6 +33,12 @@ public:
             }
         }
     }
+    // The same for the test program itself (and the static libraries linked
+    // into it).
+    ImportPatch(const char* dll, const char* name, void* replacement)
+        : ImportPatch(GetModuleHandleA(nullptr), dll, name, replacement)
+    {
+    }
     ~ImportPatch()
     {
         for (const Slot& s : m_slots) Write(s.slot, s.original);
@@ -38,6 +48,8 @@ public:
 
     // Whether any slot was found and changed.
     bool Active() const { return !m_slots.empty(); }
+    // The function the slots held before.
+    void* Original() const { return m_original; }
 
 private:
     struct Slot {
@@ -52,6 +64,7 @@ private:
         VirtualProtect(&slot->u1.Function, sizeof(slot->u1.Function), old, &old);
     }
     std::vector<Slot> m_slots;
+    void* m_original = nullptr;
 };
 
 }  // namespace host

@@ -7,7 +7,7 @@
 #include "CcRoiPoint.h"
 #include "CcRoiPolyFreeHand.h"
 #include "CcRoiRect.h"
-#include "ImportHook.h"
+#include "ImportPatch.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ struct DcCounter {
         ++given;
         return realRelease(w, dc);
     }
-    host::ImportHook get{"user32.dll", "GetDC", reinterpret_cast<void*>(&Get)};
-    host::ImportHook release{"user32.dll", "ReleaseDC", reinterpret_cast<void*>(&Release)};
+    host::ImportPatch get{"user32.dll", "GetDC", reinterpret_cast<void*>(&Get)};
+    host::ImportPatch release{"user32.dll", "ReleaseDC", reinterpret_cast<void*>(&Release)};
     DcCounter()
     {
         realGet = reinterpret_cast<HDC(WINAPI*)(HWND)>(get.Original());
@@ -81,7 +81,7 @@ struct ClipRecorder {
         if (r) clips.push_back(*r);
         return real(r);
     }
-    host::ImportHook hook{"user32.dll", "ClipCursor", reinterpret_cast<void*>(&Clip)};
+    host::ImportPatch hook{"user32.dll", "ClipCursor", reinterpret_cast<void*>(&Clip)};
     ClipRecorder()
     {
         real = reinterpret_cast<BOOL(WINAPI*)(const RECT*)>(hook.Original());
@@ -371,7 +371,7 @@ TEST(RoiTrack, CursorClipOfEachShapeAndHandle)
 {
     Scene s;
     ClipRecorder clips;
-    ASSERT_TRUE(clips.hook.Installed());
+    ASSERT_TRUE(clips.hook.Active());
     const RECT c = ScreenClient(s.Wnd());
     ASSERT_GT(c.top, 3);   // no shift below takes the rectangle's clip under 0
     CcRoiRect rect;
@@ -481,7 +481,7 @@ TEST(RoiTrack, PressDuringATrackGivesBackWhatTheTrackHeld)
         for (bool refused : {false, true}) {
             SCOPED_TRACE(refused ? "second press refused" : "second press starts");
             DcCounter dcs;
-            ASSERT_TRUE(dcs.get.Installed() && dcs.release.Installed());
+            ASSERT_TRUE(dcs.get.Active() && dcs.release.Active());
             ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 20, 20, CC_TRACK_NEW, nullptr, 1));
             ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 40, 30, 1));
             if (refused) {
