@@ -231,3 +231,62 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
     EXPECT_EQ(f.p.src->get_ImageType(&type), S_OK);
     EXPECT_EQ(type, 1);  // the 8-bit format's default type
 }
+
+TEST(DswFrame, ButtonsAndTabsSitWhereTheTemplatePutsThem)
+{
+    // The largest page decides the frame: a tall pin page and a wide filter
+    // page give w and h from different pages.
+    PageOptions options([](CAPSIM_PAGES& o) {
+        o.pinSize = {240, 330};
+        o.filterSize = {410, 120};
+    });
+    Frame f;
+    struct Item {
+        int id;
+        const char* className;
+        const char* text;
+        RECT read;
+    };
+    Item items[] = {
+        {kOk, "Button", "OK", {}},
+        {kCancel, "Button", "Cancel", {}},
+        {kApply, "Button", "Apply", {}},
+        {kTabs, "SysTabControl32", "TabCtrl", {}},
+    };
+    int w = 0, h = 0;
+    RECT expected[4] = {};
+    std::vector<std::string> classes, texts;
+    EXPECT_EQ(f.Show([&](HWND dlg) {
+        const LONG units = GetDialogBaseUnits();
+        w = MulDiv(410, 4, LOWORD(units));
+        h = MulDiv(330, 8, HIWORD(units));
+        // Dialog units of the template: x, y, width, height.
+        const RECT layout[4] = {
+            {w - 45, h + 87, 50, 14}, {w + 10, h + 87, 50, 14}, {w + 65, h + 87, 50, 14}, {5, 5, w + 110, h + 77}};
+        for (int i = 0; i < 4; ++i) {
+            RECT r = {layout[i].left, layout[i].top, layout[i].left + layout[i].right,
+                      layout[i].top + layout[i].bottom};
+            MapDialogRect(dlg, &r);
+            expected[i] = r;
+            HWND item = GetDlgItem(dlg, items[i].id);
+            GetWindowRect(item, &items[i].read);
+            MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&items[i].read), 2);
+            char text[64] = {}, name[64] = {};
+            GetClassNameA(item, name, sizeof(name));
+            GetWindowTextA(item, text, sizeof(text));
+            classes.push_back(name);
+            texts.push_back(text);
+        }
+        ModalDriver::PressButton(dlg, kCancel);
+    }), S_OK);
+    ASSERT_EQ(classes.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(items[i].text);
+        EXPECT_EQ(items[i].read.left, expected[i].left);
+        EXPECT_EQ(items[i].read.top, expected[i].top);
+        EXPECT_EQ(items[i].read.right, expected[i].right);
+        EXPECT_EQ(items[i].read.bottom, expected[i].bottom);
+        EXPECT_STRCASEEQ(classes[static_cast<size_t>(i)].c_str(), items[i].className);
+        EXPECT_EQ(texts[static_cast<size_t>(i)], items[i].text);
+    }
+}
