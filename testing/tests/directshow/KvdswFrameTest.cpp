@@ -235,10 +235,11 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
 TEST(DswFrame, ButtonsAndTabsSitWhereTheTemplatePutsThem)
 {
     // The largest page decides the frame: a tall pin page and a wide filter
-    // page give w and h from different pages.
+    // page (both larger than the General page) give w and h from different
+    // pages.
     PageOptions options([](CAPSIM_PAGES& o) {
-        o.pinSize = {240, 330};
-        o.filterSize = {410, 120};
+        o.pinSize = {600, 420};
+        o.filterSize = {820, 150};
     });
     Frame f;
     struct Item {
@@ -258,16 +259,17 @@ TEST(DswFrame, ButtonsAndTabsSitWhereTheTemplatePutsThem)
     std::vector<std::string> classes, texts;
     EXPECT_EQ(f.Show([&](HWND dlg) {
         const LONG units = GetDialogBaseUnits();
-        w = MulDiv(410, 4, LOWORD(units));
-        h = MulDiv(330, 8, HIWORD(units));
+        w = MulDiv(820, 4, LOWORD(units));
+        h = MulDiv(420, 8, HIWORD(units));
         // Dialog units of the template: x, y, width, height.
         const RECT layout[4] = {
             {w - 45, h + 87, 50, 14}, {w + 10, h + 87, 50, 14}, {w + 65, h + 87, 50, 14}, {5, 5, w + 110, h + 77}};
         for (int i = 0; i < 4; ++i) {
-            RECT r = {layout[i].left, layout[i].top, layout[i].left + layout[i].right,
-                      layout[i].top + layout[i].bottom};
+            // Position and size are converted each on its own, as the
+            // dialog manager does when it creates the item.
+            RECT r = layout[i];
             MapDialogRect(dlg, &r);
-            expected[i] = r;
+            expected[i] = {r.left, r.top, r.left + r.right, r.top + r.bottom};
             HWND item = GetDlgItem(dlg, items[i].id);
             GetWindowRect(item, &items[i].read);
             MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&items[i].read), 2);

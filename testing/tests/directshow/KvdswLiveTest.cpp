@@ -70,10 +70,9 @@ TEST(DswLive, ColourTablesTopDownRowsAndLumaFourccsAreDrawnAsTheyAre)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CapSimReset();
+        DeviceSet devices({{L"cam", L"Cam", c.catalogue, 0}});
         CapSimSetPicture(32, c.height, c.bits, c.sample->data(), static_cast<long>(c.sample->size()));
         CapSimSetFreeRun(TRUE, 5);
-        DeviceSet devices({{L"cam", L"Cam", c.catalogue, 0}});
         TestWindow window(64, 48);
         Plugin p;
         Plugin::CreateOpen(p, L"Cam");
@@ -83,7 +82,6 @@ TEST(DswLive, ColourTablesTopDownRowsAndLumaFourccsAreDrawnAsTheyAre)
         EXPECT_TRUE(TestWindow::PumpUntil([&] { return Shows(window.Handle(), *c.expected, 32, 24); }, 10000));
         EXPECT_EQ(p.src->StopLiveVideo(), S_OK);
     }
-    CapSimReset();
 }
 
 TEST(DswLive, GrayPictureWithoutColourTableIsPaintedInGray)
