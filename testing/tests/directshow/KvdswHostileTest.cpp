@@ -6,7 +6,7 @@
 // host's buffer, the heaps intact.
 //
 // KV_DSW_SEED=<n> replays the one round of that seed; KV_DSW_ROUNDS=<n> sets
-// the number of rounds (from seed 1).
+// the number of rounds (from seed 1, or from KV_DSW_SEED).
 #include "DswFixture.h"
 #include "qedit.h"
 #include <algorithm>
@@ -23,6 +23,12 @@ const unsigned kDevicesPerBatch = 50;
 const long long kMostHostBuffer = 8 * 1024 * 1024;
 
 volatile unsigned g_seed = 0;
+
+// What the rounds reached, printed at the end so that a change of the device
+// that stops rounds from getting anywhere shows.
+struct Reached {
+    unsigned opened = 0, refused = 0, frames = 0, streamed = 0, live = 0;
+} g_reached;
 char g_watchdogText[96] = "hostile device rounds";
 
 void NoteSeed(unsigned seed)
@@ -32,10 +38,22 @@ void NoteSeed(unsigned seed)
              seed, seed);
 }
 
-LONG WINAPI PrintSeed(EXCEPTION_POINTERS*)
+LONG WINAPI PrintSeed(EXCEPTION_POINTERS* e)
 {
-    fprintf(stderr, "CRASH in the hostile device round of seed %u (replay: KV_DSW_SEED=%u)\n", g_seed, g_seed);
+    // Where it happened: the module and the offset in it.
+    void* at = e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionAddress : nullptr;
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const char*>(at), &module))
+        GetModuleFileNameA(module, name, sizeof(name));
+    fprintf(stderr, "CRASH (exception %08lx in %s at +0x%llx) in the hostile device round of seed %u (replay: KV_DSW_SEED=%u)\n",
+            e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0UL, name,
+            static_cast<unsigned long long>(static_cast<const char*>(at) - reinterpret_cast<const char*>(module)),
+            g_seed, g_seed);
     fflush(stderr);
+    // Ends the process at once instead of waiting for a debugger.
+    TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -72,8 +90,10 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
         // Too many capabilities, a capability structure too large, or a
         // format the graph cannot connect with.
         EXPECT_TRUE(opened == Itf(524) || opened == Itf(520)) << std::hex << opened << " " << p.Text();
+        ++g_reached.refused;
         return;
     }
+    ++g_reached.opened;
     long count = -1;
     ASSERT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
     ASSERT_GE(count, 0);
@@ -111,34 +131,55 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
         if (active < 0 || active >= table.Count) return;
         const MEDIATYPE_ENTRY& e = table.Entries[active];
         const long stored = (wanted & types.SupportedTypes) ? wanted : type;
-        const long long size = std::llabs(static_cast<long long>(e.Width)) *
-                               std::llabs(static_cast<long long>(e.Height)) * ImageTypeBytesPerPixel(stored);
+        const long long w = std::llabs(static_cast<long long>(e.Width));
+        const long long h = std::llabs(static_cast<long long>(e.Height));
+        if (w > kMostHostBuffer || h > kMostHostBuffer) return;
+        const long long size = w * h * ImageTypeBytesPerPixel(stored);
         if (size > kMostHostBuffer) return;
         std::vector<uint8_t> frame;
         bool intact = false;
         const HRESULT hr = p.GrabGuarded(frame, static_cast<size_t>(size), &intact);
+        if (hr == S_OK) ++g_reached.frames;
         EXPECT_TRUE(intact) << what << " " << e.Width << "x" << e.Height << "x" << e.BitsPerPixel;
         EXPECT_TRUE(hr == S_OK || hr == Itf(522) || hr == Itf(523) || hr == Itf(509) || hr == Itf(525))
             << what << " " << std::hex << hr << " " << p.Text();
     };
 
     for (int k = 0; k < 3; ++k) {
-        long type = 0;
+        long type = 0, active = -1;
         p.src->put_ActiveMediaType(c.Below(count + 2) - 1);
         EXPECT_EQ(p.src->get_ImageType(&type), S_OK);
-        const long length = c.Below(4) == 0 ? 0 : c.Below(static_cast<long>(sample.size()) + 1);
+        // No bytes, any number of bytes, or one DIB frame of the active format.
+        long length = c.Below(static_cast<long>(sample.size()) + 1);
+        const long pick = c.Below(3);
+        if (pick == 0) length = 0;
+        p.src->get_ActiveMediaType(&active);
+        p.src->GetMediaTypeTable(&table);
+        if (pick == 1 && active >= 0 && active < table.Count) {
+            const MEDIATYPE_ENTRY& e = table.Entries[active];
+            const long long stride = ((static_cast<long long>(e.Width) * e.BitsPerPixel + 31) / 32) * 4;
+            const long long frame = stride * std::llabs(static_cast<long long>(e.Height));
+            if (e.Width >= 0 && std::llabs(static_cast<long long>(e.Height)) <= 0x10000 && frame > 0 &&
+                frame <= static_cast<long long>(sample.size()))
+                length = static_cast<long>(frame);
+        }
         EXPECT_EQ(cb->BufferCB(0.0, sample.data(), length), S_OK);
         grab("sample of the test");
     }
 
     if (SUCCEEDED(p.src->StartStreaming())) {
+        ++g_reached.streamed;
         CapSimDeliver(c.Below(4));
         grab("sample of the device");
         if (live && SUCCEEDED(p.src->StartLiveVideo(window))) {
+            ++g_reached.live;
             CapSimDeliver(2);
             EXPECT_EQ(p.src->StopLiveVideo(), S_OK) << p.Text();
         }
+        // Wine's StopWhenReady finishes on a thread of its own, which must
+        // not meet the teardown of the graph (a fault of the platform's graph).
         p.src->StopStreaming();
+        EXPECT_TRUE(WaitGraphStopped());
     }
 
     HRESULT hr = E_FAIL;
@@ -155,7 +196,7 @@ TEST(DswHostile, SeededDevicesThroughTheHostsWholeSequence)
     SetUnhandledExceptionFilter(PrintSeed);
     const unsigned replay = EnvNumber("KV_DSW_SEED", 0);
     const unsigned first = replay ? replay : 1;
-    const unsigned rounds = replay ? 1 : EnvNumber("KV_DSW_ROUNDS", kDefaultRounds);
+    const unsigned rounds = EnvNumber("KV_DSW_ROUNDS", replay ? 1 : kDefaultRounds);
     host::Watchdog dog(280000, g_watchdogText);
     TestWindow window(64, 48);
     DeviceSet devices({});
@@ -183,5 +224,15 @@ TEST(DswHostile, SeededDevicesThroughTheHostsWholeSequence)
             Round(p, seed, window.Handle(), seed % 10 == 0);
             if (::testing::Test::HasFatalFailure()) return;
         }
+    }
+    printf("%u rounds: %u opened, %u refused, %u frames grabbed, %u streamed, %u with live video\n", rounds,
+           g_reached.opened, g_reached.refused, g_reached.frames, g_reached.streamed, g_reached.live);
+    // The rounds reach every stage of the sequence.
+    if (rounds >= 100) {
+        EXPECT_GT(g_reached.opened, 0u);
+        EXPECT_GT(g_reached.refused, 0u);
+        EXPECT_GT(g_reached.frames, 0u);
+        EXPECT_GT(g_reached.streamed, 0u);
+        EXPECT_GT(g_reached.live, 0u);
     }
 }
