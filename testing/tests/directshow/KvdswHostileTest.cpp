@@ -131,6 +131,20 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
         if (active < 0 || active >= table.Count) return;
         const MEDIATYPE_ENTRY& e = table.Entries[active];
         const long stored = (wanted & types.SupportedTypes) ? wanted : type;
+        // A frame larger than any sample the round delivers (4 MB at most)
+        // can never be taken: the grab must refuse it without touching even
+        // a small host buffer.
+        const long long stride = ((static_cast<long long>(e.Width) * e.BitsPerPixel + 31) / 32) * 4;
+        const long long rows = std::llabs(static_cast<long long>(e.Height));
+        if (e.Width >= 0 && stride > 0 && rows > kMostHostBuffer / stride) {
+            std::vector<uint8_t> frame;
+            bool intact = false;
+            const HRESULT hr = p.GrabGuarded(frame, 64, &intact);
+            EXPECT_NE(hr, S_OK) << what << " " << e.Width << "x" << e.Height << "x" << e.BitsPerPixel;
+            EXPECT_TRUE(intact);
+            EXPECT_EQ(frame, std::vector<uint8_t>(64, 0xCD));
+            return;
+        }
         const long long w = std::llabs(static_cast<long long>(e.Width));
         const long long h = std::llabs(static_cast<long long>(e.Height));
         if (w > kMostHostBuffer || h > kMostHostBuffer) return;
