@@ -37,6 +37,12 @@ TestFormat Rgb(long w, long h, WORD bits)
     return TestFormat{w, h, bits, BI_RGB, false, false};
 }
 
+TestFormat InBlock(TestFormat f, int block)
+{
+    f.block = block;
+    return f;
+}
+
 GUID Subtype(const TestFormat& f)
 {
     if (f.compression != BI_RGB) {
@@ -172,17 +178,12 @@ Catalogue LoadCatalogue(const wchar_t* name)
         c.current = c.caps[1];
     } else if (n == L"videoinfo2") {
         // The same geometries in both kinds of block.
-        TestFormat two = Rgb(640, 480, 24);
-        two.block = kBlockVideoInfo2;
-        TestFormat gray = Rgb(30, 20, 8);
-        gray.block = kBlockVideoInfo2;
-        c.caps = {Rgb(32, 24, 24), two, gray, Rgb(640, 480, 24)};
+        c.caps = {Rgb(32, 24, 24), InBlock(Rgb(640, 480, 24), kBlockVideoInfo2),
+                  InBlock(Rgb(30, 20, 8), kBlockVideoInfo2), Rgb(640, 480, 24)};
         c.current = c.caps[0];
     } else if (n == L"other") {
         // A block of another type, long enough to pass for a video header.
-        TestFormat other = Rgb(32, 24, 24);
-        other.block = kBlockOther;
-        c.caps = {other, Rgb(32, 24, 24)};
+        c.caps = {InBlock(Rgb(32, 24, 24), kBlockOther), Rgb(32, 24, 24)};
         c.current = c.caps[1];
     } else if (n == L"y800") {
         TestFormat y800 = Rgb(32, 24, 8);

@@ -3,6 +3,7 @@
 // the close box, the retry without the filter's pages and the failures.
 #include "DswPageFixture.h"
 #include "ModalDriver.h"
+#include "qedit.h"
 
 using namespace dsw;
 
@@ -220,6 +221,12 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
     });
     Frame f;
     ASSERT_EQ(f.p.Active(), 0);
+    // A sample of the first format is pending when the frame opens.
+    ASSERT_EQ(f.p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb;
+    ASSERT_EQ(f.p.dev.As(IID_ISampleGrabberCB, cb), S_OK);
+    std::vector<uint8_t> sample(92 * 20, 0x33);
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), static_cast<long>(sample.size())), S_OK);
     const long before = CapSimSetFormatCalls();
     EXPECT_EQ(f.Show([&](HWND dlg) {
         SwitchTab(dlg, 1);
@@ -230,6 +237,10 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
     long type = 0;
     EXPECT_EQ(f.p.src->get_ImageType(&type), S_OK);
     EXPECT_EQ(type, 1);  // the 8-bit format's default type
+    // The sample of the earlier format is no longer pending.
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    EXPECT_EQ(f.p.GrabGuarded(frame, 32 * 24, &intact), Itf(522));
 }
 
 TEST(DswFrame, ButtonsAndTabsSitWhereTheTemplatePutsThem)
