@@ -1,5 +1,6 @@
 #include "CDisplayThread.h"
 #include "CMediaTypeManager.h"
+#include "FrameLayout.h"
 #include <cstring>
 
 namespace {
@@ -7,12 +8,12 @@ namespace {
 const DWORD kStopPoll = 10;
 const DWORD kSampleWait = 500;
 
-// Bytes of a whole bottom-up or top-down DIB of that header.
-long long FrameBytes(const BITMAPINFOHEADER& h)
+void GrayRamp(RGBQUAD* colours)
 {
-    const long long stride = ((static_cast<long long>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
-    return stride * rows;
+    for (int i = 0; i < 256; ++i) {
+        const BYTE v = static_cast<BYTE>(i);
+        colours[i] = RGBQUAD{v, v, v, 0};
+    }
 }
 
 }  // namespace
@@ -23,17 +24,25 @@ bool CopyDisplayBitmap(const AM_MEDIA_TYPE* type, DISPLAY_BITMAPINFO* bitmap)
     const BITMAPINFOHEADER* h = CMediaTypeManager::BitmapHeader(type);
     if (!h) return false;
     bitmap->bmiHeader = *h;
+    bitmap->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     if (h->biBitCount == 8) {
+        if (h->biCompression != BI_RGB) {
+            // 8-bit luma formats named by a FOURCC (Y800 and the like): GDI
+            // draws them as 8-bit gray DIB rows.
+            bitmap->bmiHeader.biCompression = BI_RGB;
+            GrayRamp(bitmap->bmiColors);
+            bitmap->bmiHeader.biClrUsed = 256;
+            return true;
+        }
+        // The colour table follows the bitmap header in the format block.
         const DWORD colours = h->biClrUsed && h->biClrUsed <= 256 ? h->biClrUsed : 256;
-        const ULONG room = type->cbFormat - sizeof(VIDEOINFOHEADER);
+        const size_t offset = reinterpret_cast<const BYTE*>(h) - type->pbFormat + sizeof(BITMAPINFOHEADER);
+        const size_t room = type->cbFormat - offset;
         if (room >= colours * sizeof(RGBQUAD)) {
-            memcpy(bitmap->bmiColors, type->pbFormat + sizeof(VIDEOINFOHEADER), colours * sizeof(RGBQUAD));
+            memcpy(bitmap->bmiColors, type->pbFormat + offset, colours * sizeof(RGBQUAD));
             bitmap->bmiHeader.biClrUsed = colours;
         } else {
-            for (int i = 0; i < 256; ++i) {
-                const BYTE v = static_cast<BYTE>(i);
-                bitmap->bmiColors[i] = RGBQUAD{v, v, v, 0};
-            }
+            GrayRamp(bitmap->bmiColors);
             bitmap->bmiHeader.biClrUsed = 256;
         }
     }
@@ -45,17 +54,19 @@ namespace {
 DWORD Display(const DISPLAY_THREAD_PARAMS& p)
 {
     const BITMAPINFOHEADER& h = p.bitmap.bmiHeader;
-    const long long need = FrameBytes(h);
-    const int rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    FrameLayout layout;
+    const bool drawable = layout.FromHeader(&h);
+    const int rows = static_cast<int>(layout.rows);
     while (WaitForSingleObject(p.stopEvent, kStopPoll) == WAIT_TIMEOUT) {
         if (WaitForSingleObject(p.frameBuffer->Event(), kSampleWait) == WAIT_TIMEOUT) continue;
         HDC dc = GetDC(p.window);
         if (!dc) continue;
         SetStretchBltMode(dc, COLORONCOLOR);
         {
-            // Only a buffer holding a whole frame is drawn.
+            // Only a sample that is one frame of the format is drawn, by the
+            // rule a grab follows.
             CCriticalSection::Lock lock(*p.frameLock);
-            if (p.frameBuffer->Data() && need > 0 && p.frameBuffer->Size() >= need)
+            if (drawable && p.frameBuffer->Data() && layout.Matches(p.frameBuffer->Size()))
                 SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(h.biWidth), static_cast<DWORD>(rows), 0, 0, 0,
                                   static_cast<UINT>(rows), p.frameBuffer->Data(),
                                   reinterpret_cast<const BITMAPINFO*>(&p.bitmap), DIB_RGB_COLORS);

@@ -4,7 +4,7 @@
 #include "DirectShow.h"
 #include "CCriticalSection.h"
 #include "CSampleBuffer.h"
-#include "CEventHandle.h"
+#include "Handles.h"
 #include "CThreadHandle.h"
 
 // The bitmap information the thread draws with, copied when live video
@@ -32,7 +32,7 @@ public:
 
     DWORD threadId = static_cast<DWORD>(-1);
     CThreadHandle thread;
-    CEventHandle stopEvent;
+    UniqueHandle stopEvent;  // auto-reset: the display thread is its one waiter
     CSampleBuffer* frameBuffer = nullptr;
     AM_MEDIA_TYPE* mediaType = nullptr;
     long running = 0;

@@ -3,6 +3,7 @@
 #include "DswSettingsFile.h"
 #include "PinLookup.h"
 #include "PropFrameEx.h"
+#include "FrameLayout.h"
 #include <cstdio>
 #include <cstring>
 
@@ -53,10 +54,12 @@ HRESULT WalkDevices(Visit visit)
     return S_OK;
 }
 
-// Bytes from one DIB row to the next.
-long long DibStride(long width, long bits)
+// Whether two names are the same string: the same characters, one by one,
+// and the same length (no linguistic equivalence).
+bool SameName(BSTR a, BSTR b)
 {
-    return ((static_cast<long long>(width) * bits + 31) / 32) * 4;
+    const UINT length = SysStringLen(a);
+    return length == SysStringLen(b) && (length == 0 || wmemcmp(a, b, length) == 0);
 }
 
 }  // namespace
@@ -118,12 +121,12 @@ HRESULT CKvdswPluginImpl::EnumerateDevices(DEVICE_NAME_ARRAY& names)
     });
 }
 
-HRESULT CKvdswPluginImpl::BindDevice(const wchar_t* name, IBaseFilter** filter)
+HRESULT CKvdswPluginImpl::BindDevice(BSTR name, IBaseFilter** filter)
 {
     *filter = nullptr;
     HRESULT result = E_FAIL;
     HRESULT hr = WalkDevices([&](IMoniker* moniker, BSTR friendly) {
-        if (lstrcmpW(friendly, name) != 0) return true;
+        if (!SameName(friendly, name)) return true;
         moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
         result = *filter ? S_OK : E_FAIL;
         return false;
@@ -173,6 +176,12 @@ HRESULT CKvdswPluginImpl::DestroyGraph(IBaseFilter* capture)
     }
     ReleaseGraph();
     return S_OK;
+}
+
+void CKvdswPluginImpl::ClearPendingSample()
+{
+    CCriticalSection::Lock lock(m_frameLock);
+    ResetEvent(m_frameBuffer.Event());
 }
 
 STDMETHODIMP CKvdswPluginImpl::SampleCB(double, IMediaSample*)
@@ -302,6 +311,10 @@ STDMETHODIMP CKvdswPluginImpl::OpenDevice(BSTR name)
         return Finish(MSG_GRAPH_FAILED);
     }
     m_mediaTypes.SetActive(0);
+    // The image types describe the format the device now uses, and no
+    // sample of an earlier device counts as this one's.
+    ComputeImageTypes();
+    ClearPendingSample();
     m_open = 1;
     return Succeeded();
 }
@@ -324,6 +337,7 @@ STDMETHODIMP CKvdswPluginImpl::CloseDevice()
     m_mediaTypes.Uninit();
     DestroyGraph(m_capture.Get());
     m_capture.Reset();
+    ClearPendingSample();
     m_open = 0;
     return Succeeded();
 }
@@ -354,20 +368,22 @@ STDMETHODIMP CKvdswPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
     // fewer bytes per pixel than the format cannot take the frame.
     const long bytesPerPixel = info.nBitCount / 8;
     if (ImageTypeBytesPerPixel(m_imageType) < bytesPerPixel) return Finish(MSG_BAD_IMAGE_TYPE);
-    const long long rows = info.nHeight < 0 ? -static_cast<long long>(info.nHeight) : info.nHeight;
-    const long long rowBytes = static_cast<long long>(bytesPerPixel) * info.nWidth;
-    const long long stride = DibStride(info.nWidth, info.nBitCount);
-    if (info.nWidth < 0) return Finish(MSG_BAD_MEDIA_TYPE);
+    long active = 0;
+    m_mediaTypes.GetActive(&active);
+    FrameLayout layout;
+    if (!layout.FromHeader(CMediaTypeManager::BitmapHeader(m_mediaTypes.GetEntry(active))))
+        return Finish(MSG_BAD_MEDIA_TYPE);
     {
         CCriticalSection::Lock lock(m_frameLock);
-        // Rows leave the sample with its DIB stride and reach the host packed,
-        // in the sample's order.
-        const long long need = rows > 0 ? stride * (rows - 1) + rowBytes : 0;
-        if (need > m_frameBuffer.Size() || (need > 0 && !m_frameBuffer.Data())) return Finish(MSG_BAD_MEDIA_TYPE);
+        // Only a sample that is one frame of the active format is taken; its
+        // rows leave it with their DIB stride and reach the host packed, in
+        // the sample's order.
+        if (!m_frameBuffer.Data() || !layout.Matches(m_frameBuffer.Size())) return Finish(MSG_BAD_MEDIA_TYPE);
         BYTE* dst = static_cast<BYTE*>(buffer);
         const BYTE* src = m_frameBuffer.Data();
-        for (long long r = 0; r < rows; ++r)
-            memcpy(dst + r * rowBytes, src + r * stride, static_cast<size_t>(rowBytes));
+        const size_t rowBytes = static_cast<size_t>(layout.rowBytes);
+        for (long long r = 0; r < layout.rows; ++r)
+            memcpy(dst + r * layout.rowBytes, src + r * layout.stride, rowBytes);
     }
     GetLocalTime(time);
     return Succeeded();
@@ -439,6 +455,8 @@ STDMETHODIMP CKvdswPluginImpl::put_ActiveMediaType(long index)
 {
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (FAILED(m_mediaTypes.SetActive(index))) return Finish(MSG_CANNOT_SET_MEDIA_TYPE);
+    // A sample that arrived before the switch is not a frame of the new format.
+    ClearPendingSample();
     return Succeeded();
 }
 
@@ -520,7 +538,8 @@ STDMETHODIMP CKvdswPluginImpl::StartLiveVideo(HWND window)
     m_display.window = window;
     if (m_display.frameBuffer && m_display.mediaType && IsWindow(window) && !m_display.running &&
         CopyDisplayBitmap(m_display.mediaType, &m_displayParams.bitmap)) {
-        if (!m_display.stopEvent.CreateManualReset()) return Finish(MSG_NO_RESOURCES);
+        m_display.stopEvent.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        if (!m_display.stopEvent) return Finish(MSG_NO_RESOURCES);
         m_displayParams.frameBuffer = m_display.frameBuffer;
         m_displayParams.mediaType = m_display.mediaType;
         m_displayParams.window = window;
@@ -531,7 +550,7 @@ STDMETHODIMP CKvdswPluginImpl::StartLiveVideo(HWND window)
         if (!thread) {
             // Live video without a display thread would show no pictures.
             if (m_displayParams.module) FreeLibrary(m_displayParams.module);
-            m_display.stopEvent.Close();
+            m_display.stopEvent.Reset();
             return Finish(MSG_NO_RESOURCES);
         }
         m_display.thread.Attach(thread);
@@ -549,10 +568,10 @@ STDMETHODIMP CKvdswPluginImpl::StartLiveVideo(HWND window)
 void CKvdswPluginImpl::StopDisplayThread()
 {
     if (!m_display.running) return;
-    m_display.stopEvent.Set();
+    SetEvent(m_display.stopEvent.Get());
     m_display.thread.Wait();
     m_display.thread.Close();
-    m_display.stopEvent.Close();
+    m_display.stopEvent.Reset();
     m_display.running = 0;
 }
 
@@ -598,6 +617,7 @@ STDMETHODIMP CKvdswPluginImpl::LoadSettings(IStream* stream)
         if (FAILED(stream->Read(part.data, part.size, &read)) || read != part.size) return Finish(MSG_STREAM_READ);
     }
     if (FAILED(m_mediaTypes.SetActive(file.nMediaType))) return Finish(MSG_BAD_MEDIA_TYPE);
+    ClearPendingSample();
     return Succeeded();
 }
 
@@ -690,5 +710,7 @@ STDMETHODIMP CKvdswPluginImpl::ShowSettings(HWND owner)
     m_mediaTypes.Init(m_capture.Get());
     BuildMediaTypeTable(&m_mediaTypeTable);
     ComputeImageTypes();
+    // A device page may have switched the format.
+    ClearPendingSample();
     return Finish(SUCCEEDED(hr) ? MSG_SUCCEEDED : MSG_NO_RESOURCES);
 }

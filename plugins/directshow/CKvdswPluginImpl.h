@@ -69,7 +69,7 @@ public:
     STDMETHOD(BufferCB)(double time, BYTE* buffer, long length) override;
 
     HRESULT EnumerateDevices(DEVICE_NAME_ARRAY& names);
-    HRESULT BindDevice(const wchar_t* name, IBaseFilter** filter);
+    HRESULT BindDevice(BSTR name, IBaseFilter** filter);
     HRESULT BuildGraph(IBaseFilter* capture);
     HRESULT DestroyGraph(IBaseFilter* capture);
     HRESULT BuildMediaTypeTable(MEDIATYPE_TABLE* table);
@@ -100,6 +100,9 @@ private:
     }
     // Ends the display thread when one runs.
     void StopDisplayThread();
+    // Drops the pending-sample signal (the bytes stay) after a format or
+    // device change.
+    void ClearPendingSample();
     void ReleaseGraph();
 
     IMAGE_TYPE_INFO m_imageTypes = {0, 0};

@@ -3,9 +3,14 @@
 #include "PinLookup.h"
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace {
+
+// The largest capability structure a pin may ask for: the video one has
+// 128 bytes, so anything near this size is a device fault.
+const int kMaxCapsSize = 0x10000;
 
 HRESULT StreamConfig(IBaseFilter* filter, ComPtr<IAMStreamConfig>& config)
 {
@@ -23,8 +28,14 @@ CMediaTypeManager::~CMediaTypeManager()
 
 const BITMAPINFOHEADER* CMediaTypeManager::BitmapHeader(const AM_MEDIA_TYPE* type)
 {
-    if (!type || !type->pbFormat || type->cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
-    return &reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
+    if (!type || !type->pbFormat) return nullptr;
+    // Each block type has its header at its own offset; a block of any other
+    // type is no video header.
+    if (type->formattype == FORMAT_VideoInfo && type->cbFormat >= sizeof(VIDEOINFOHEADER))
+        return &reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
+    if (type->formattype == FORMAT_VideoInfo2 && type->cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return &reinterpret_cast<const VIDEOINFOHEADER2*>(type->pbFormat)->bmiHeader;
+    return nullptr;
 }
 
 HRESULT CMediaTypeManager::Init(IBaseFilter* capture)
@@ -159,14 +170,17 @@ HRESULT CMediaTypeManager::LoadStreamCaps(IBaseFilter* filter, long max, AM_MEDI
     if (FAILED(config->GetNumberOfCapabilities(&n, &capsSize))) return E_FAIL;
     if (n < 0 || n > max) return E_FAIL;
     // The capability structure has the size the pin reports (never less than
-    // the structure the caller knows); its contents are not used.
+    // the structure the caller knows, never more than a capability structure
+    // can sensibly take); its contents are not used.
+    if (capsSize > kMaxCapsSize) return E_FAIL;
     const size_t room = capsSize > static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS))
                             ? static_cast<size_t>(capsSize)
                             : sizeof(VIDEO_STREAM_CONFIG_CAPS);
-    std::vector<BYTE> caps(room);
+    std::unique_ptr<BYTE[]> caps(new (std::nothrow) BYTE[room]());
+    if (!caps) return E_FAIL;
     for (int i = 0; i < n; ++i) {
         array[i] = nullptr;
-        if (FAILED(config->GetStreamCaps(i, &array[i], caps.data())) || !array[i]) {
+        if (FAILED(config->GetStreamCaps(i, &array[i], caps.get())) || !array[i]) {
             // What was fetched so far is freed again.
             for (int j = 0; j <= i; ++j) {
                 if (array[j]) DeleteMediaTypeEntry(array[j]);

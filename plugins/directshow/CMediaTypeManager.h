@@ -30,7 +30,8 @@ public:
     static HRESULT DeleteMediaTypeEntry(AM_MEDIA_TYPE* entry);
     static void ClearMediaType(AM_MEDIA_TYPE* entry);
     // The bitmap header of a type whose format block is a whole
-    // VIDEOINFOHEADER; null otherwise.
+    // VIDEOINFOHEADER or VIDEOINFOHEADER2 of its own format type; null
+    // otherwise.
     static const BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE* type);
 
 private:

@@ -8,10 +8,12 @@ CSampleBuffer::CSampleBuffer(bool withEvent)
 
 bool CSampleBuffer::Allocate(long bytes)
 {
+    // The new block is taken while the old one is still held, so a reader
+    // that kept the old address never finds a new block at it.
+    std::unique_ptr<BYTE[]> fresh(bytes > 0 ? new (std::nothrow) BYTE[static_cast<size_t>(bytes)] : nullptr);
     Free();
-    if (bytes <= 0) return false;
-    m_data.reset(new (std::nothrow) BYTE[static_cast<size_t>(bytes)]);
-    if (!m_data) return false;
+    if (!fresh) return false;
+    m_data = std::move(fresh);
     m_size = bytes;
     return true;
 }

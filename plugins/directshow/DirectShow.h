@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
+#include <dvdmedia.h>
 
 // {C1F400A0-3F08-11D3-9F0B-006008039E37}
 static const CLSID CLSID_SampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};

@@ -13,6 +13,11 @@ namespace {
 
 const wchar_t kPinName[] = L"Capture";
 const int kLargeCaps = 1024;
+const int kHugeCaps = 0x7FFFFFFF;
+// The most a capability structure may take before a caller should refuse it.
+const int kMostCaps = 0x10000;
+// Allocator buffers never exceed this, whatever size a format claims.
+const long kMostBuffer = 4 * 1024 * 1024;
 
 // What an enumerator hands out for one item of its list.
 IPin* Hand(IPin* pin)
@@ -186,6 +191,14 @@ STDMETHODIMP CapturePin::Connect(IPin* receive, const AM_MEDIA_TYPE* mt)
 STDMETHODIMP CapturePin::Disconnect()
 {
     CaptureFilter& f = *m_filter;
+    if (sim::Probing()) {
+        FILTER_STATE state;
+        {
+            Lock lock(f.m_lock);
+            state = f.m_state;
+        }
+        sim::RecordLeave(state, f.m_thread != nullptr, f.OfferProbe(CAPSIM_PROBE_BYTE));
+    }
     Lock lock(f.m_lock);
     if (f.m_state != State_Stopped) return VFW_E_NOT_STOPPED;
     if (!f.m_connected) return S_FALSE;
@@ -262,8 +275,10 @@ STDMETHODIMP CapturePin::EnumMediaTypes(IEnumMediaTypes** out)
     // The current format first, then the capabilities.
     std::vector<TestFormat> list;
     list.push_back(m_filter->m_catalogue.current);
-    for (const TestFormat& f : m_filter->m_catalogue.caps)
-        if (!f.shortBlock) list.push_back(f);
+    // A hostile device names only its current format.
+    if (!m_filter->m_catalogue.hostile)
+        for (const TestFormat& f : m_filter->m_catalogue.caps)
+            if (!f.shortBlock) list.push_back(f);
     *out = new TypeEnum(IID_IEnumMediaTypes, std::move(list), 0, nullptr);
     return S_OK;
 }
@@ -296,7 +311,7 @@ STDMETHODIMP CapturePin::GetNumberOfCapabilities(int* count, int* size)
     if (!count || !size) return E_POINTER;
     Lock lock(m_filter->m_lock);
     *count = static_cast<int>(m_filter->m_catalogue.caps.size());
-    *size = (m_filter->m_flags & CAPSIM_LARGE_CAPS) ? kLargeCaps : sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    *size = m_filter->CapsSize();
     return S_OK;
 }
 
@@ -316,8 +331,11 @@ STDMETHODIMP CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps
     c->InputSize = c->MinCroppingSize = c->MaxCroppingSize = SIZE{f.width, rows};
     c->MinOutputSize = c->MaxOutputSize = SIZE{f.width, rows};
     c->MinFrameInterval = c->MaxFrameInterval = 333333;
-    // A device with a larger structure fills all of it.
-    if (m_filter->m_flags & CAPSIM_LARGE_CAPS) FillMemory(caps + sizeof(*c), kLargeCaps - sizeof(*c), 0x77);
+    // A device with a larger structure fills all of it (up to the size a
+    // caller may be expected to hand in).
+    const int size = m_filter->CapsSize();
+    if (size > static_cast<int>(sizeof(*c)) && size <= kMostCaps)
+        FillMemory(caps + sizeof(*c), static_cast<size_t>(size) - sizeof(*c), 0x77);
     return S_OK;
 }
 
@@ -384,11 +402,61 @@ long CaptureFilter::MaxImageSize() const
 {
     long size = FormatImageSize(m_catalogue.current);
     for (const TestFormat& f : m_catalogue.caps) size = std::max(size, FormatImageSize(f));
-    return size;
+    return std::max(1L, std::min(size, kMostBuffer));
+}
+
+int CaptureFilter::CapsSize() const
+{
+    if (m_catalogue.hostile) return m_catalogue.capsSize;
+    if (m_flags & CAPSIM_HUGE_CAPS) return kHugeCaps;
+    return (m_flags & CAPSIM_LARGE_CAPS) ? kLargeCaps : sizeof(VIDEO_STREAM_CONFIG_CAPS);
+}
+
+HRESULT CaptureFilter::OfferProbe(BYTE value)
+{
+    IMemInputPin* input;
+    TestFormat format;
+    {
+        Lock lock(m_lock);
+        input = m_input;
+        if (!input) return S_FALSE;
+        input->AddRef();
+        format = m_catalogue.current;
+    }
+    // A sample of its own allocator: the pin's allocator may be decommitted.
+    HRESULT hr = S_FALSE;
+    IMemAllocator* allocator = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                   reinterpret_cast<void**>(&allocator)))) {
+        const long size = std::max(1L, std::min(FormatImageSize(format), kMostBuffer));
+        ALLOCATOR_PROPERTIES want = {1, size, 1, 0}, got;
+        IMediaSample* sample = nullptr;
+        if (SUCCEEDED(allocator->SetProperties(&want, &got)) && SUCCEEDED(allocator->Commit()) &&
+            SUCCEEDED(allocator->GetBuffer(&sample, nullptr, nullptr, 0))) {
+            BYTE* data = nullptr;
+            sample->GetPointer(&data);
+            FillMemory(data, static_cast<size_t>(size), value);
+            sample->SetActualDataLength(size);
+            hr = input->Receive(sample);
+            sample->Release();
+        }
+        allocator->Decommit();
+        allocator->Release();
+    }
+    input->Release();
+    return hr;
 }
 
 STDMETHODIMP CaptureFilter::Stop()
 {
+    if (sim::Probing()) {
+        bool streaming;
+        {
+            Lock lock(m_lock);
+            streaming = m_state != State_Stopped;
+        }
+        if (streaming) sim::RecordStopProbe(OfferProbe(CAPSIM_STOP_PROBE_BYTE));
+    }
     InterlockedExchange(&m_stopThread, 1);
     {
         // A thread waiting for a buffer gives up once the allocator is decommitted.
@@ -511,8 +579,10 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
     if (flagNames.find(L"no-connect") != std::wstring::npos) flags |= CAPSIM_NO_CONNECT;
     if (flagNames.find(L"large-caps") != std::wstring::npos) flags |= CAPSIM_LARGE_CAPS;
     if (flagNames.find(L"no-pages") != std::wstring::npos) flags |= CAPSIM_NO_PAGES;
+    if (flagNames.find(L"huge-caps") != std::wstring::npos) flags |= CAPSIM_HUGE_CAPS;
     Lock lock(m_lock);
     m_catalogue = LoadCatalogue(catalogue.c_str());
+    m_random = m_catalogue.seed;
     m_flags = flags;
     return S_OK;
 }
@@ -540,9 +610,14 @@ HRESULT CaptureFilter::DeliverOne()
     if (SUCCEEDED(hr)) {
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        const long size = FormatImageSize(format);
+        long size = std::min(FormatImageSize(format), sample->GetSize());
+        if (m_catalogue.hostile) {
+            // Any length up to the buffer, the format's own now and then.
+            const unsigned pick = NextRandom(&m_random);
+            if (pick % 3) size = static_cast<long>(NextRandom(&m_random) % static_cast<unsigned>(sample->GetSize() + 1));
+        }
         std::vector<BYTE> picture;
-        if (sim::Picture(format, picture)) {
+        if (size == FormatImageSize(format) && sim::Picture(format, picture)) {
             memcpy(data, picture.data(), static_cast<size_t>(size));
         } else {
             for (long i = 0; i < size; ++i) data[i] = static_cast<BYTE>(i * 7 + m_frame);

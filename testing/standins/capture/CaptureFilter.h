@@ -89,6 +89,11 @@ private:
     void StartThread();
     void StopThread();
     long MaxImageSize() const;
+    // The capability structure size the pin reports.
+    int CapsSize() const;
+    // Offers downstream a sample of the current format's size filled with
+    // value; what the downstream pin answered (S_FALSE: not connected).
+    HRESULT OfferProbe(BYTE value);
 
     LONG m_ref = 1;
     CRITICAL_SECTION m_lock;       // state, format and connection
@@ -108,4 +113,5 @@ private:
     HANDLE m_thread = nullptr;
     volatile LONG m_stopThread = 0;
     DWORD m_period = 0;
+    unsigned m_random = 0;  // sample lengths of a hostile device
 };

@@ -32,6 +32,8 @@ DWORD g_period = 0;
 LONG g_samples = 0;
 LONG g_threads = 0;
 LONG g_setFormatCalls = 0;
+CAPSIM_LEAVE g_leave = {};
+bool g_probing = false;
 
 const wchar_t kCategoryInstance[] =
     L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance";
@@ -104,6 +106,27 @@ bool FreeRun(int deviceFlags, DWORD* periodMs)
 void CountSample() { InterlockedIncrement(&g_samples); }
 void CountThread(int delta) { InterlockedExchangeAdd(&g_threads, delta); }
 void CountSetFormat() { InterlockedIncrement(&g_setFormatCalls); }
+
+bool Probing()
+{
+    Lock lock;
+    return g_probing;
+}
+
+void RecordLeave(FILTER_STATE state, bool streaming, HRESULT probe)
+{
+    Lock lock;
+    g_leave.recorded = 1;
+    g_leave.state = static_cast<long>(state);
+    g_leave.streaming = streaming ? 1 : 0;
+    g_leave.probe = probe;
+}
+
+void RecordStopProbe(HRESULT)
+{
+    Lock lock;
+    ++g_leave.stopProbes;
+}
 void ModuleAddRef() { InterlockedIncrement(&g_moduleRefs); }
 void ModuleRelease() { InterlockedDecrement(&g_moduleRefs); }
 
@@ -177,6 +200,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     if (flags & CAPSIM_NO_CONNECT) names += L"no-connect ";
     if (flags & CAPSIM_LARGE_CAPS) names += L"large-caps ";
     if (flags & CAPSIM_NO_PAGES) names += L"no-pages ";
+    if (flags & CAPSIM_HUGE_CAPS) names += L"huge-caps ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;
@@ -216,6 +240,14 @@ CAPSIM_API void CapSimReset()
     g_period = 0;
     g_samples = 0;
     g_setFormatCalls = 0;
+    g_leave = CAPSIM_LEAVE{};
+    g_probing = false;
+}
+
+CAPSIM_API void CapSimSetProbes(BOOL on)
+{
+    Lock lock;
+    g_probing = on != FALSE;
 }
 
 CAPSIM_API void CapSimSetPicture(long width, long height, long bitCount, const void* data, long size)
@@ -271,3 +303,9 @@ CAPSIM_API long CapSimLiveFilters()
 CAPSIM_API long CapSimSamplesDelivered() { return g_samples; }
 CAPSIM_API long CapSimStreamingThreads() { return g_threads; }
 CAPSIM_API long CapSimSetFormatCalls() { return g_setFormatCalls; }
+
+CAPSIM_API void CapSimLastLeave(CAPSIM_LEAVE* leave)
+{
+    Lock lock;
+    if (leave) *leave = g_leave;
+}

@@ -29,7 +29,11 @@ enum : int {
     CAPSIM_NO_CONNECT = 0x10,       // the pin connects to nothing
     CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
     CAPSIM_NO_PAGES = 0x40,         // neither filter nor pin offers ISpecifyPropertyPages
+    CAPSIM_HUGE_CAPS = 0x80,        // reports capability structures of 0x7FFFFFFF bytes
 };
+
+// The bytes of the probe samples (CapSimSetProbes).
+enum : BYTE { CAPSIM_PROBE_BYTE = 0xA5, CAPSIM_STOP_PROBE_BYTE = 0x5A };
 
 // {6C1E0C73-...}, {6C1E0C74-...}: the first and second property page of the
 // capture pin; {6C1E0C75-...}: the filter's page.
@@ -63,7 +67,9 @@ CAPSIM_API long CapSimPageLog(char* buffer, long size);
 
 // Adds a device instance key named key under the video capture category:
 // friendly name, catalogue of formats ("standard", "empty", "one", "three",
-// "hundred", "hundredone", "nomatch", "gray16", "badblock", "bench").
+// "hundred", "hundredone", "nomatch", "gray16", "badblock", "bench",
+// "videoinfo2", "other", "y800", "hugeframe", or "hostile:<seed>": random
+// formats, blocks, capability structure size and sample lengths from seed).
 CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyName, const wchar_t* catalogue,
                                    int flags);
 // Removes every device instance this DLL added (default device included).
@@ -95,3 +101,22 @@ CAPSIM_API long CapSimLiveFilters();
 CAPSIM_API long CapSimSamplesDelivered();
 CAPSIM_API long CapSimStreamingThreads();
 CAPSIM_API long CapSimSetFormatCalls();
+
+// Probes (off after CapSimReset): while on, a filter that is stopped from a
+// running or paused state first offers downstream a sample of its current
+// format's size filled with CAPSIM_STOP_PROBE_BYTE, and a filter whose pin is
+// disconnected from the graph's chain notes its state and offers one filled
+// with CAPSIM_PROBE_BYTE. A test tells from the bytes its listener received
+// which of them got through.
+CAPSIM_API void CapSimSetProbes(BOOL on);
+// What the device saw at the last disconnection of its pin while probes were
+// on (cleared by CapSimReset): its state, whether its streaming thread still
+// ran, the downstream pin's answers to the probes.
+struct CAPSIM_LEAVE {
+    long recorded;
+    long state;       // FILTER_STATE
+    long streaming;
+    HRESULT probe;
+    long stopProbes;  // stop probes offered since the reset
+};
+CAPSIM_API void CapSimLastLeave(CAPSIM_LEAVE* leave);

@@ -19,6 +19,9 @@ bool FreeRun(int deviceFlags, DWORD* periodMs);
 void CountSample();
 void CountThread(int delta);
 void CountSetFormat();
+bool Probing();
+void RecordLeave(FILTER_STATE state, bool streaming, HRESULT probe);
+void RecordStopProbe(HRESULT probe);
 void ModuleAddRef();
 void ModuleRelease();
 // The page classes the capture pin and the filter name.

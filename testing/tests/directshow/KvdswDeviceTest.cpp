@@ -3,6 +3,7 @@
 #include "DswFixture.h"
 #include "CallTable.h"
 #include <algorithm>
+#include "qedit.h"
 
 using namespace dsw;
 
@@ -292,6 +293,7 @@ TEST(DswDevices, FailedOpensLeaveNothing)
         {L"b-many", L"Many", L"hundredone", 0},
         {L"c-ghost", L"Ghost", L"one", CAPSIM_UNREGISTERED},
         {L"d-cam", L"Cam", L"one", 0},
+        {L"e-huge", L"Huge", L"one", CAPSIM_HUGE_CAPS},
     });
     struct Case {
         const wchar_t* name;
@@ -305,6 +307,8 @@ TEST(DswDevices, FailedOpensLeaveNothing)
         {L"Many", Itf(524), "The media type manager initialization failed."},
         // The instance names a class that is not registered.
         {L"Ghost", Itf(504), kBadDevice},
+        // The pin asks for a capability structure of 0x7FFFFFFF bytes.
+        {L"Huge", Itf(524), "The media type manager initialization failed."},
     };
     Plugin p;
     ASSERT_EQ(p.Create(), S_OK);
@@ -349,4 +353,81 @@ TEST(DswDevices, ReleaseWhileLiveLeavesNoFilterThreadOrObject)
     EXPECT_FALSE(started.empty());
     for (DWORD id : started) EXPECT_FALSE(ThreadAlive(id)) << "thread " << id;
     CapSimReset();
+}
+
+TEST(DswDevices, NamesAreComparedCharacterByCharacter)
+{
+    // Pairs of names that a linguistic comparison takes as equal; in each
+    // pair the first device comes first in the list. The media-type count
+    // tells which device was bound.
+    DeviceSet devices({
+        {L"a1", L"Stra\u00DFe", L"one", 0},
+        {L"a2", L"Strasse", L"three", 0},
+        {L"b1", L"Cam\u00ADera", L"empty", 0},
+        {L"b2", L"Camera", L"nomatch", 0},
+        {L"c1", L"Cam\u00E9", L"standard", 0},
+        {L"c2", L"Came\u0301", L"videoinfo2", 0},
+        {L"d1", L"Lens", L"gray16", 0},
+        {L"d2", L"Lens\u200B", L"hundred", 0},
+    });
+    struct Case {
+        const wchar_t* name;
+        long count;
+    };
+    const Case cases[] = {
+        {L"Stra\u00DFe", 1}, {L"Strasse", 3}, {L"Cam\u00ADera", 0}, {L"Camera", 2},
+        {L"Cam\u00E9", kStandardCount}, {L"Came\u0301", 4}, {L"Lens", 2}, {L"Lens\u200B", 100},
+    };
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host::Narrow(c.name));
+        ASSERT_EQ(p.Open(c.name), S_OK) << p.Text();
+        EXPECT_EQ(MediaTypeCount(p), c.count);
+        ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+    // A name that is a prefix of a device's name, or longer by a null
+    // character, names no device.
+    const wchar_t withNull[] = L"Lens\0";
+    Bstr longer(withNull, 5);
+    EXPECT_EQ(p.Open(L"Len"), Itf(504));
+    EXPECT_EQ(p.dev->OpenDevice(longer.Get()), Itf(504));
+}
+
+TEST(DswDevices, CloseStopsTheGraphThenClearsTheCallbackThenTakesItApart)
+{
+    host::Watchdog dog(60000, "close order");
+    CapSimReset();
+    CapSimSetFreeRun(TRUE, 5);
+    Plugin p;
+    Plugin::CreateOpen(p, L"KV Test Camera");
+    ASSERT_EQ(p.src->StartStreaming(), S_OK) << p.Text();
+    ASSERT_EQ(GraphState(), State_Running);
+    ASSERT_EQ(CapSimDeliver(1), 1);
+    CapSimSetProbes(TRUE);
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    CAPSIM_LEAVE leave = {};
+    CapSimLastLeave(&leave);
+    CapSimReset();
+    // When the device's pin was taken out of the chain the graph had stopped
+    // it and its streaming thread had ended; it was stopped once.
+    EXPECT_EQ(leave.recorded, 1);
+    EXPECT_EQ(leave.state, State_Stopped);
+    EXPECT_EQ(leave.streaming, 0);
+    EXPECT_EQ(leave.stopProbes, 1);
+
+    // The sample the device offered as it was stopped reached the plug-in
+    // (the callback was still set), the one offered as the graph was taken
+    // apart did not. Reopened, the kept frame bytes (woken by an empty
+    // sample) tell which one came last.
+    ASSERT_EQ(p.Open(L"KV Test Camera"), S_OK);
+    ASSERT_EQ(p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb;
+    ASSERT_EQ(p.dev.As(IID_ISampleGrabberCB, cb), S_OK);
+    BYTE none = 0;
+    ASSERT_EQ(cb->BufferCB(0.0, &none, 0), S_OK);
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    ASSERT_EQ(p.GrabGuarded(frame, 1800, &intact), S_OK) << p.Text();
+    EXPECT_EQ(frame, std::vector<uint8_t>(1800, CAPSIM_STOP_PROBE_BYTE));
 }

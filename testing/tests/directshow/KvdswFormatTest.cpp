@@ -3,6 +3,7 @@
 // holds, and the image types derived from the formats.
 #include "DswFixture.h"
 #include "CallTable.h"
+#include "qedit.h"
 
 using namespace dsw;
 
@@ -235,4 +236,69 @@ TEST(DswFormats, ImageTypesFollowTheFormats)
     EXPECT_EQ(q.src->StartStreaming(), Itf(530));
     EXPECT_EQ(q.Text(), "The color space of the source stream is not supported. Please select an 8-bit monochrome or "
                         "24-bit RGB format.");
+}
+
+TEST(DswFormats, VideoInfo2BlocksAndBlocksOfOtherTypes)
+{
+    DeviceSet devices({{L"a-two", L"Two", L"videoinfo2", 0}, {L"b-other", L"Other", L"other", 0}});
+    Plugin p;
+    Plugin::CreateOpen(p, L"Two");
+    // Both kinds of block describe their formats.
+    const char* expected[] = {"32x24, 24-bit", "640x480, 24-bit", "30x20, 8-bit", "640x480, 24-bit"};
+    ASSERT_EQ(Count(p), 4);
+    for (long i = 0; i < 4; ++i) EXPECT_EQ(p.Description(i), expected[i]) << i;
+    const MEDIATYPE_TABLE t = Table(p);
+    ASSERT_EQ(t.Count, 4);
+    EXPECT_EQ(t.Entries[1].Width, 640);
+    EXPECT_EQ(t.Entries[1].Height, 480);
+    EXPECT_EQ(t.Entries[1].BitsPerPixel, 24);
+    EXPECT_EQ(Types(p).SupportedTypes, IMAGE_TYPES_GRAY | IMAGE_TYPES_COLOR);
+    // The 8-bit one is chosen, matched and grabbed like any other.
+    ASSERT_EQ(p.src->put_ActiveMediaType(2), S_OK) << p.Text();
+    EXPECT_EQ(p.Active(), 2);
+    long type = 0;
+    ASSERT_EQ(p.src->get_ImageType(&type), S_OK);
+    EXPECT_EQ(type, IMAGE_TYPE_GRAY8);
+    ASSERT_EQ(p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb;
+    ASSERT_EQ(p.dev.As(IID_ISampleGrabberCB, cb), S_OK);
+    std::vector<uint8_t> sample(32 * 20);
+    for (size_t i = 0; i < sample.size(); ++i) sample[i] = static_cast<uint8_t>(i);
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), static_cast<long>(sample.size())), S_OK);
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    ASSERT_EQ(p.GrabGuarded(frame, 600, &intact), S_OK) << p.Text();
+    EXPECT_TRUE(intact);
+    EXPECT_EQ(frame[30], 32);  // the second row starts after the first row's padding
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+
+    // A block of another format type is no video header, however long.
+    ASSERT_EQ(p.Open(L"Other"), S_OK) << p.Text();
+    EXPECT_EQ(p.Description(0), "0x0, 0-bit");
+    EXPECT_EQ(p.Description(1), "32x24, 24-bit");
+    EXPECT_EQ(Table(p).Entries[0].Width, 0);
+    EXPECT_TRUE(host::HeapsValid());
+}
+
+TEST(DswFormats, ImageTypesDescribeTheFormatTheOpenSwitchedTo)
+{
+    // The device starts on its 8-bit format 1; the open switches it to the
+    // 24-bit format 0.
+    DeviceSet devices({{L"cam", L"Cam", L"three", 0}});
+    Plugin p;
+    Plugin::CreateOpen(p, L"Cam");
+    ASSERT_EQ(p.Active(), 0);
+    const IMAGE_TYPE_INFO info = Types(p);
+    EXPECT_EQ(info.SupportedTypes, IMAGE_TYPES_GRAY | IMAGE_TYPES_COLOR);
+    EXPECT_EQ(info.DefaultType, IMAGE_TYPE_RGB24);
+    // The first grab takes a 24-bit frame without the host reading the type.
+    ASSERT_EQ(p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb;
+    ASSERT_EQ(p.dev.As(IID_ISampleGrabberCB, cb), S_OK);
+    std::vector<uint8_t> sample(32 * 24 * 3, 0x5E);
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), static_cast<long>(sample.size())), S_OK);
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    EXPECT_EQ(p.GrabGuarded(frame, sample.size(), &intact), S_OK) << p.Text();
+    EXPECT_EQ(frame, sample);
 }

@@ -3,6 +3,7 @@
 // the close box, the retry without the filter's pages and the failures.
 #include "DswPageFixture.h"
 #include "ModalDriver.h"
+#include "qedit.h"
 
 using namespace dsw;
 
@@ -220,6 +221,12 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
     });
     Frame f;
     ASSERT_EQ(f.p.Active(), 0);
+    // A sample of the first format is pending when the frame opens.
+    ASSERT_EQ(f.p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb;
+    ASSERT_EQ(f.p.dev.As(IID_ISampleGrabberCB, cb), S_OK);
+    std::vector<uint8_t> sample(92 * 20, 0x33);
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), static_cast<long>(sample.size())), S_OK);
     const long before = CapSimSetFormatCalls();
     EXPECT_EQ(f.Show([&](HWND dlg) {
         SwitchTab(dlg, 1);
@@ -230,4 +237,69 @@ TEST(DswFrame, FormatSetByADevicePageIsReadBackAfterOk)
     long type = 0;
     EXPECT_EQ(f.p.src->get_ImageType(&type), S_OK);
     EXPECT_EQ(type, 1);  // the 8-bit format's default type
+    // The sample of the earlier format is no longer pending.
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    EXPECT_EQ(f.p.GrabGuarded(frame, 32 * 24, &intact), Itf(522));
+}
+
+TEST(DswFrame, ButtonsAndTabsSitWhereTheTemplatePutsThem)
+{
+    // The largest page decides the frame: a tall pin page and a wide filter
+    // page (both larger than the General page) give w and h from different
+    // pages.
+    PageOptions options([](CAPSIM_PAGES& o) {
+        o.pinSize = {600, 420};
+        o.filterSize = {820, 150};
+    });
+    Frame f;
+    struct Item {
+        int id;
+        const char* className;
+        const char* text;
+        RECT read;
+    };
+    Item items[] = {
+        {kOk, "Button", "OK", {}},
+        {kCancel, "Button", "Cancel", {}},
+        {kApply, "Button", "Apply", {}},
+        {kTabs, "SysTabControl32", "TabCtrl", {}},
+    };
+    int w = 0, h = 0;
+    RECT expected[4] = {};
+    std::vector<std::string> classes, texts;
+    EXPECT_EQ(f.Show([&](HWND dlg) {
+        const LONG units = GetDialogBaseUnits();
+        w = MulDiv(820, 4, LOWORD(units));
+        h = MulDiv(420, 8, HIWORD(units));
+        // Dialog units of the template: x, y, width, height.
+        const RECT layout[4] = {
+            {w - 45, h + 87, 50, 14}, {w + 10, h + 87, 50, 14}, {w + 65, h + 87, 50, 14}, {5, 5, w + 110, h + 77}};
+        for (int i = 0; i < 4; ++i) {
+            // Position and size are converted each on its own, as the
+            // dialog manager does when it creates the item.
+            RECT r = layout[i];
+            MapDialogRect(dlg, &r);
+            expected[i] = {r.left, r.top, r.left + r.right, r.top + r.bottom};
+            HWND item = GetDlgItem(dlg, items[i].id);
+            GetWindowRect(item, &items[i].read);
+            MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&items[i].read), 2);
+            char text[64] = {}, name[64] = {};
+            GetClassNameA(item, name, sizeof(name));
+            GetWindowTextA(item, text, sizeof(text));
+            classes.push_back(name);
+            texts.push_back(text);
+        }
+        ModalDriver::PressButton(dlg, kCancel);
+    }), S_OK);
+    ASSERT_EQ(classes.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(items[i].text);
+        EXPECT_EQ(items[i].read.left, expected[i].left);
+        EXPECT_EQ(items[i].read.top, expected[i].top);
+        EXPECT_EQ(items[i].read.right, expected[i].right);
+        EXPECT_EQ(items[i].read.bottom, expected[i].bottom);
+        EXPECT_STRCASEEQ(classes[static_cast<size_t>(i)].c_str(), items[i].className);
+        EXPECT_EQ(texts[static_cast<size_t>(i)], items[i].text);
+    }
 }

@@ -4,6 +4,7 @@
 #include "DswFixture.h"
 #include "CallTable.h"
 #include "qedit.h"
+#include <functional>
 
 using namespace dsw;
 
@@ -172,16 +173,19 @@ TEST(DswGrab, SamplesOfChangingLengthsAndShortSamples)
         long length;
         HRESULT grab;
     };
+    // Only a sample of one whole padded frame is a frame of the format (the
+    // display thread draws by the same rule).
     const Step steps[] = {
         {"whole frame", whole, S_OK},
-        {"longer sample", whole + 100, S_OK},
+        {"longer sample", whole + 100, Itf(523)},
         {"short sample", whole - 3, Itf(523)},
         // A zero-length sample copies nothing but still wakes a grab, which
         // finds the short sample kept.
         {"empty sample", 0, Itf(523)},
-        // The last row needs only its 90 bytes, not the padding after it.
-        {"without last padding", whole - 2, S_OK},
+        {"without last padding", whole - 2, Itf(523)},
         {"whole again", whole, S_OK},
+        // The whole frame kept, woken again by an empty sample.
+        {"empty after whole", 0, S_OK},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -237,4 +241,90 @@ TEST(DswGrab, ImageTypeNarrowerThanTheFormatIsRefused)
     ASSERT_EQ(qcb->BufferCB(0.0, sample.data(), 100), S_OK);
     EXPECT_EQ(q.GrabGuarded(frame, 100, &intact), Itf(525));
     EXPECT_EQ(q.Text(), "Media type info could not be retrived from the media type manager.");
+}
+
+TEST(DswGrab, FrameSizesBeyondASampleAreRefused)
+{
+    host::Watchdog dog(60000, "huge frames");
+    DeviceSet devices({{L"cam", L"Cam", L"hugeframe", 0}});
+    Plugin p;
+    Plugin::CreateOpen(p, L"Cam");
+    ASSERT_EQ(p.src->put_Timeout(0), S_OK);
+    ComPtr<ISampleGrabberCB> cb = Callback(p);
+    std::vector<uint8_t> sample(1 << 16, 0x3C);
+    // 0x7FFFFFFF x INT_MIN and 0x7FFFFFFF x 0x7FFFFFFF at 24 bits:
+    // frames whose size leaves 64 bits; the host's buffer is not touched.
+    for (long format : {1L, 2L}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(p.src->put_ActiveMediaType(format), S_OK) << p.Text();
+        long type = 0;
+        ASSERT_EQ(p.src->get_ImageType(&type), S_OK);
+        ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_RGB24), S_OK);
+        for (long length : {1L, 4096L, 1L << 16}) {
+            ASSERT_EQ(cb->BufferCB(0.0, sample.data(), length), S_OK);
+            std::vector<uint8_t> frame;
+            bool intact = false;
+            EXPECT_EQ(p.GrabGuarded(frame, 4096, &intact), Itf(523)) << length;
+            EXPECT_EQ(p.Text(), "The active media type is invalid.");
+            EXPECT_TRUE(intact);
+            EXPECT_EQ(frame, std::vector<uint8_t>(4096, 0xCD));
+        }
+    }
+    EXPECT_TRUE(host::HeapsValid());
+}
+
+TEST(DswGrab, FormatOrDeviceChangeDropsThePendingSample)
+{
+    host::Watchdog dog(60000, "pending samples");
+    DeviceSet devices({{L"a-cam", L"First", L"standard", 0}, {L"b-cam", L"Second", L"standard", 0}});
+    std::vector<uint8_t> frame;
+    bool intact = false;
+    Plugin p;
+    Plugin::CreateOpen(p, L"First");
+    ASSERT_EQ(p.src->put_Timeout(0), S_OK);
+    const std::vector<uint8_t> saved = [&] {
+        HRESULT hr = E_FAIL;
+        std::vector<uint8_t> bytes = p.Save(&hr);
+        EXPECT_EQ(hr, S_OK);
+        return bytes;
+    }();
+    // One 24-bit sample delivered, then the graph stopped.
+    auto pendingSample = [&] {
+        ASSERT_EQ(p.src->StartStreaming(), S_OK) << p.Text();
+        ASSERT_EQ(CapSimDeliver(1), 1);
+        ASSERT_EQ(p.src->StopStreaming(), S_OK);
+        ASSERT_TRUE(WaitGraphStopped());
+    };
+    struct Change {
+        const char* what;
+        std::function<HRESULT()> change;
+        size_t frameSize;
+    };
+    const Change changes[] = {
+        {"switch to 8 bits", [&] { return p.src->put_ActiveMediaType(kGray30x20); }, 600},
+        {"settings loaded", [&] { return p.LoadBytes(saved); }, 1800},
+        {"another device", [&] {
+             const HRESULT hr = p.dev->CloseDevice();
+             return FAILED(hr) ? hr : p.Open(L"Second");
+         }, 1800},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        pendingSample();
+        ASSERT_EQ(c.change(), S_OK) << p.Text();
+        // Nothing is pending after the change: a grab finds no sample.
+        EXPECT_EQ(p.GrabGuarded(frame, c.frameSize, &intact), Itf(522));
+        EXPECT_TRUE(intact);
+    }
+
+    // A sample of the wrong length for the active format is refused whenever
+    // it arrives: here 30 x 20 at 24 bits while the format has 8 bits.
+    ASSERT_EQ(p.src->put_ActiveMediaType(kGray30x20), S_OK);
+    ComPtr<ISampleGrabberCB> cb = Callback(p);
+    std::vector<uint8_t> sample(92 * 20, 0x11);
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), 92 * 20), S_OK);
+    EXPECT_EQ(p.GrabGuarded(frame, 600, &intact), Itf(523));
+    ASSERT_EQ(cb->BufferCB(0.0, sample.data(), 32 * 20), S_OK);
+    EXPECT_EQ(p.GrabGuarded(frame, 600, &intact), S_OK);
+    EXPECT_EQ(frame, std::vector<uint8_t>(600, 0x11));
 }

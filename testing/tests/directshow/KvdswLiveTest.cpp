@@ -23,7 +23,66 @@ bool ShowsGray(HWND wnd, const std::vector<uint8_t>& gray, int w, int h)
     return true;
 }
 
+// Whether the window's top-left w x h pixels are the expected 0xRRGGBB
+// values (top row first).
+bool Shows(HWND wnd, const std::vector<uint32_t>& expected, int w, int h)
+{
+    const std::vector<uint32_t> pixels = TestWindow::ReadPixels(wnd, w, h);
+    if (pixels.size() != expected.size()) return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if ((pixels[i] & 0xFFFFFF) != expected[i]) return false;
+    return true;
+}
+
 }  // namespace
+
+TEST(DswLive, ColourTablesTopDownRowsAndLumaFourccsAreDrawnAsTheyAre)
+{
+    host::Watchdog dog(120000, "live formats");
+    // ffmpeg's 32 x 24 test picture: gray bottom-up rows feed the 8-bit
+    // formats, its BGR top-down rows the top-down format.
+    const std::vector<uint8_t> grayBottomUp = Media("gray-32x24-bottomup.raw");
+    const std::vector<uint8_t> grayTopDown = Media("gray-32x24-topdown.raw");
+    const std::vector<uint8_t> rgbTopDown = Media("rgb-32x24-topdown.raw");
+    ASSERT_EQ(grayBottomUp.size(), 768u);
+    ASSERT_EQ(grayTopDown.size(), 768u);
+    ASSERT_EQ(rgbTopDown.size(), 2304u);
+    std::vector<uint32_t> palette(768), gray(768), topDown(768);
+    for (size_t i = 0; i < 768; ++i) {
+        // The device's colour table: red i, green 255 - i, blue i / 2.
+        const uint32_t v = grayTopDown[i];
+        palette[i] = v << 16 | (255 - v) << 8 | v / 2;
+        gray[i] = v << 16 | v << 8 | v;
+        topDown[i] = static_cast<uint32_t>(rgbTopDown[3 * i + 2]) << 16 | rgbTopDown[3 * i + 1] << 8 | rgbTopDown[3 * i];
+    }
+    struct Case {
+        const char* what;
+        const wchar_t* catalogue;
+        long format;
+        long height, bits;
+        const std::vector<uint8_t>* sample;
+        const std::vector<uint32_t>* expected;
+    };
+    const Case cases[] = {
+        {"colour table", L"standard", kPalette32x24, 24, 8, &grayBottomUp, &palette},
+        {"top-down rows", L"standard", kTopDown32x24, -24, 24, &rgbTopDown, &topDown},
+        {"Y800", L"y800", 1, 24, 8, &grayBottomUp, &gray},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSet devices({{L"cam", L"Cam", c.catalogue, 0}});
+        CapSimSetPicture(32, c.height, c.bits, c.sample->data(), static_cast<long>(c.sample->size()));
+        CapSimSetFreeRun(TRUE, 5);
+        TestWindow window(64, 48);
+        Plugin p;
+        Plugin::CreateOpen(p, L"Cam");
+        ASSERT_EQ(p.src->put_ActiveMediaType(c.format), S_OK) << p.Text();
+        EXPECT_FALSE(Shows(window.Handle(), *c.expected, 32, 24));
+        ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+        EXPECT_TRUE(TestWindow::PumpUntil([&] { return Shows(window.Handle(), *c.expected, 32, 24); }, 10000));
+        EXPECT_EQ(p.src->StopLiveVideo(), S_OK);
+    }
+}
 
 TEST(DswLive, GrayPictureWithoutColourTableIsPaintedInGray)
 {

@@ -14,3 +14,5 @@ ff -f lavfi -i "$src" -frames:v 1 -pix_fmt gray gray-30x20.bmp
 ff -f lavfi -i "$src" -frames:v 1 -vf vflip -pix_fmt gray -f rawvideo gray-30x20-bottomup.raw
 ff -f lavfi -i "$src" -frames:v 1 -pix_fmt gray -f rawvideo gray-30x20-topdown.raw
 ff -f lavfi -i testsrc2=size=32x24:rate=1 -frames:v 1 -pix_fmt bgr24 -f rawvideo rgb-32x24-topdown.raw
+ff -f lavfi -i testsrc2=size=32x24:rate=1 -frames:v 1 -pix_fmt gray -f rawvideo gray-32x24-topdown.raw
+ff -f lavfi -i testsrc2=size=32x24:rate=1 -frames:v 1 -vf vflip -pix_fmt gray -f rawvideo gray-32x24-bottomup.raw
