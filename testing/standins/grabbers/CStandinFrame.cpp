@@ -25,16 +25,19 @@ CStandinFrame* CStandinFrame::Make(long number, long format, long width, long ro
     f->m_format = format;
     f->m_width = width;
     f->m_rows = rows > 0 ? rows : 0;
-    f->m_stride = stride;
+    f->m_stride = stride > 0 ? stride : 0;
+    stride = f->m_stride;
     f->m_timeStamp = timeStamp;
     const size_t size = static_cast<size_t>(stride) * f->m_rows;
     f->m_pixels = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
     // Padding bytes after each row carry 0xEE: a copy that reads them shows it.
     memset(f->m_pixels, 0xEE, size);
     const int bytes = SampleBytes(format);
+    // A row narrower than its samples (a hostile stride) holds what fits.
+    const long samples = stride > 0 ? (width < stride / bytes ? width : stride / bytes) : 0;
     for (long y = 0; y < f->m_rows; ++y) {
         BYTE* row = f->m_pixels + static_cast<size_t>(y) * stride;
-        for (long x = 0; x < width; ++x) {
+        for (long x = 0; x < samples; ++x) {
             const BYTE v = GrabSimPixel8(number, x, y);
             if (bytes == 1) {
                 row[x] = v;

@@ -35,6 +35,19 @@ struct SimKind {
     long lastRows = 0;
     long lastNumber = 0;
     long forcedFormat = -1;
+    // Property-change notifications still to hold between their snapshot of
+    // the sinks and the call, until the control is closed; and how many were held.
+    int holdChanged = 0;
+    long heldChanges = 0;
+    // Hostile mode: values, frames, events and failures drawn from a seeded
+    // generator (GrabSimSetHostile).
+    // A window each new control sends to while it is created, and whether
+    // the last such send was handled (GrabSimSendOnCreation).
+    HWND sendOnCreation = nullptr;
+    int sentOnCreation = -1;
+    int hostile = 0;
+    int failPercent = 0;
+    unsigned rng = 1;
 };
 
 class CStandinControl;
@@ -55,6 +68,8 @@ struct Lock {
 };
 
 void ResetKind(int kind);
+// The next number of the kind's generator (under g_lock).
+unsigned Random(int kind);
 void Log(int kind, const std::string& line);
 // Consumes one planned failure of the operation; true (and its text) when this call fails.
 bool ShouldFail(int kind, const std::string& op, std::string* text);
