@@ -208,7 +208,7 @@ CStandinControl::CStandinControl(int kind)
     m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     m_closing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_heldDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_thread = CreateThread(nullptr, 0, &CStandinControl::ThreadProc, this, 0, nullptr);
+    m_thread = CreateThread(nullptr, 0, &CStandinControl::ThreadProc, this, 0, &m_threadId);
     InterlockedIncrement(&sim::g_controlsAlive);
     HWND tell = nullptr;
     {
@@ -326,7 +326,7 @@ bool CStandinControl::Hostile()
 unsigned CStandinControl::Random()
 {
     sim::Lock lock;
-    return sim::Random(m_kind);
+    return sim::Random(m_kind, GetCurrentThreadId() == m_threadId);
 }
 
 void CStandinControl::HostileValue(VARIANT* value)
@@ -646,12 +646,13 @@ CStandinFrame* CStandinControl::MakeFrame()
     long rows = height - k.missingRows;
     if (k.hostile) {
         // Small frames of any shape: the plug-in must take only what fits.
-        width = static_cast<long>(sim::Random(m_kind) % 70);
-        rows = static_cast<long>(sim::Random(m_kind) % 70);
-        format = static_cast<long>(sim::Random(m_kind) % 8);
-        stride = static_cast<long>(sim::Random(m_kind) % 300);
+        const bool own = GetCurrentThreadId() == m_threadId;
+        width = static_cast<long>(sim::Random(m_kind, own) % 70);
+        rows = static_cast<long>(sim::Random(m_kind, own) % 70);
+        format = static_cast<long>(sim::Random(m_kind, own) % 8);
+        stride = static_cast<long>(sim::Random(m_kind, own) % 300);
     }
-    CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0);
+    CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0, k.hostile != 0);
     ++k.framesMade;
     k.lastFrame.assign(f->Pixels(), f->Pixels() + static_cast<size_t>(f->Stride()) * f->Rows());
     k.lastStride = f->Stride();

@@ -197,6 +197,7 @@ private:
 
     // Worker thread: streaming, live video and fired events.
     HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
     HANDLE m_wake = nullptr;
     bool m_quit = false;
     bool m_streaming = false;

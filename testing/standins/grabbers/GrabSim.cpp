@@ -17,6 +17,7 @@ std::vector<CStandinControl*> g_controls;
 LONG g_framesAlive = 0;
 LONG g_controlsAlive = 0;
 static std::vector<BYTE*> g_graveyard;
+static std::vector<void*> g_regions;
 static LONG g_locks = 0;
 static HINSTANCE g_instance = nullptr;
 
@@ -39,9 +40,9 @@ void ResetKind(int kind)
     g_kind[kind] = fresh;
 }
 
-unsigned Random(int kind)
+unsigned Random(int kind, bool ownThread)
 {
-    unsigned& r = g_kind[kind].rng;
+    unsigned& r = ownThread ? g_kind[kind].eventRng : g_kind[kind].rng;
     r = r * 1103515245u + 12345u;
     return (r >> 8) & 0xFFFFFF;
 }
@@ -78,11 +79,19 @@ void Bury(BYTE* buffer)
     g_graveyard.push_back(buffer);
 }
 
+void BuryRegion(void* region)
+{
+    Lock lock;
+    g_regions.push_back(region);
+}
+
 void FreeGraveyard()
 {
     Lock lock;
     for (BYTE* b : g_graveyard) HeapFree(GetProcessHeap(), 0, b);
     g_graveyard.clear();
+    for (void* r : g_regions) VirtualFree(r, 0, MEM_RELEASE);
+    g_regions.clear();
 }
 
 std::string Narrow(const wchar_t* s)
@@ -206,6 +215,7 @@ extern "C" void GrabSimSetHostile(int kind, unsigned seed, int failPercent)
     SimKind& k = g_kind[ValidKind(kind)];
     k.hostile = 1;
     k.rng = seed ? seed : 1;
+    k.eventRng = k.rng ^ 0x5A5A5A5Au;
     k.failPercent = failPercent;
 }
 

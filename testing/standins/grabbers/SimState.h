@@ -48,6 +48,9 @@ struct SimKind {
     int hostile = 0;
     int failPercent = 0;
     unsigned rng = 1;
+    // The generator of the controls' own threads (events and streamed
+    // frames), apart so that their timing leaves the host's draws alone.
+    unsigned eventRng = 1;
 };
 
 class CStandinControl;
@@ -69,7 +72,7 @@ struct Lock {
 
 void ResetKind(int kind);
 // The next number of the kind's generator (under g_lock).
-unsigned Random(int kind);
+unsigned Random(int kind, bool ownThread = false);
 void Log(int kind, const std::string& line);
 // Consumes one planned failure of the operation; true (and its text) when this call fails.
 bool ShouldFail(int kind, const std::string& op, std::string* text);
@@ -77,6 +80,8 @@ bool ShouldFail(int kind, const std::string& op, std::string* text);
 CStandinControl* Newest(int kind);
 // Keeps a released frame's poisoned buffer until the next reset.
 void Bury(BYTE* buffer);
+// The same for a buffer from VirtualAlloc (a guarded frame's region).
+void BuryRegion(void* region);
 void FreeGraveyard();
 std::string Narrow(const wchar_t* s);
 std::wstring Widen(const char* s);

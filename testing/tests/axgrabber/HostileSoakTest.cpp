@@ -24,6 +24,8 @@ LONG WINAPI ReportRound(EXCEPTION_POINTERS* e)
     fprintf(stderr, "CRASH (exception %08lX) in %s\n", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode),
             g_round);
     fflush(stderr);
+    // Ends the run at once rather than waiting in a debugger.
+    TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
