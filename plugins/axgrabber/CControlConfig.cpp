@@ -2,15 +2,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
-const char CControlConfig::kHeader[] = "// Korvane, Inc - Control Config File v1.0\r\n\r\n";
+const char ControlConfigFile::kHeader[] = "// Korvane, Inc - Control Config File v1.0\r\n\r\n";
 
 namespace {
 
 const LCID kLocale = 0x400;  // LOCALE_USER_DEFAULT
+const int LINE_BUFFER = ControlConfigFile::LINE_BUFFER;
 const char kSpace[] = " \t\n\r";
 const char kQuoted[] = "\"\n\r";
 
@@ -197,9 +199,10 @@ int CControlConfig::FormatLine(const CConfigTree::Entry& entry, char* line)
 bool CControlConfig::Save(IStream* stream) const
 {
     if (!stream) return false;
-    const ULONG headerLength = static_cast<ULONG>(sizeof(kHeader) - 1);
+    const ULONG headerLength = static_cast<ULONG>(sizeof(ControlConfigFile::kHeader) - 1);
     ULONG written = 0;
-    if (FAILED(stream->Write(kHeader, headerLength, &written)) || written != headerLength) return false;
+    if (FAILED(stream->Write(ControlConfigFile::kHeader, headerLength, &written)) || written != headerLength)
+        return false;
     char line[LINE_BUFFER];
     for (const CConfigTree::Entry& entry : m_tree.Entries()) {
         int n = FormatLine(entry, line);
@@ -218,16 +221,18 @@ bool CControlConfig::Load(IStream* stream)
     STATSTG stat = {};
     if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return false;
     const LONG size = static_cast<LONG>(stat.cbSize.LowPart);
-    if (size <= 0) return false;
+    if (size <= 0 || size > ControlConfigFile::MAX_BYTES) return false;
     std::vector<char> bytes;
     try {
         bytes.resize(static_cast<size_t>(size) + 1);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     ULONG read = 0;
     if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(size), &read)) || read == 0) return false;
-    // Only what was read is text: a stream not at its start gives fewer bytes.
+    // Only what was read is text: a stream not at its start gives fewer
+    // bytes, and one that claims more than was asked gives no more.
+    if (read > static_cast<ULONG>(size)) read = static_cast<ULONG>(size);
     bytes[read] = '\0';
     m_tree.Clear();
     return Parse(bytes.data(), static_cast<int>(read));

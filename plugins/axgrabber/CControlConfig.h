@@ -1,20 +1,14 @@
 // A frame-grabber control's configuration: the values of the properties its
 // plug-in names in a table, plus a few keys of the plug-in, kept as an
 // ordered map, read from and written back to the control through IDispatch,
-// and stored as text ("ccf" files):
-//
-//   // Korvane, Inc - Control Config File v1.0
-//   <empty line>
-//   ActiveLUT           = 0
-//   OverlayBitmapFile   = "C:\overlay.bmp"
-//
-// one line per entry in key order, ANSI, CR LF after every line.
+// and stored as a ControlConfigFile text.
 #pragma once
 #include <windows.h>
 #include <objidl.h>
 #include <oaidl.h>
 #include "CConfigTree.h"
 #include "ControlPropertyTable.h"
+#include "ControlConfigFile.h"
 
 class CControlConfig {
 public:
@@ -47,7 +41,8 @@ public:
     // Writes the text; false for a null stream, a failed or short write, or a
     // line longer than the line buffer.
     bool Save(IStream* stream) const;
-    // Replaces the map with the text read from the stream's current position.
+    // Replaces the map with the text read from the stream's current position;
+    // false for a stream that is empty or larger than the file can be.
     bool Load(IStream* stream);
     // Parses text (size bytes, overwritten while parsing; the last byte is
     // taken as the writer's final line end) into the map.
@@ -55,13 +50,11 @@ public:
 
     const CConfigTree& Tree() const { return m_tree; }
 
-    enum { LINE_BUFFER = 400 };
-    static const char kHeader[];
-
 private:
     bool SetText(const wchar_t* key, const wchar_t* text);
-    // The line of one entry into line (LINE_BUFFER bytes): its length, 0 for
-    // a value left out of the text, -1 when the line does not fit.
+    // The line of one entry into line (ControlConfigFile::LINE_BUFFER bytes):
+    // its length, 0 for a value left out of the text, -1 when the line does
+    // not fit.
     static int FormatLine(const CConfigTree::Entry& entry, char* line);
 
     CConfigTree m_tree;

@@ -103,6 +103,23 @@ CControlHostThread::~CControlHostThread()
     Stop();
 }
 
+void CControlHostThread::WaitForCreation()
+{
+    // The creation may send to this thread's windows (a control that tells
+    // every top-level window of itself): the wait handles sent messages, as
+    // the wait for the thread's end does. A duplicate of the event is waited
+    // on and closed by the same waiter.
+    HANDLE event = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), m_creationEvent.Get(), GetCurrentProcess(), &event, SYNCHRONIZE,
+                         FALSE, 0)) {
+        WaitForSingleObject(m_creationEvent.Get(), INFINITE);
+        return;
+    }
+    CThreadHandle waiter;
+    waiter.Attach(event);
+    waiter.Wait();
+}
+
 int CControlHostThread::Start(void** control)
 {
     if (m_started) return 0;
@@ -119,7 +136,7 @@ int CControlHostThread::Start(void** control)
         return 0;
     }
     m_thread.Attach(thread);
-    WaitForSingleObject(m_creationEvent.Get(), INFINITE);
+    WaitForCreation();
     if (!m_params.success) {
         // The thread has left its apartment; it ends now.
         m_thread.Wait();

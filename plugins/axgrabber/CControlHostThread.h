@@ -35,6 +35,9 @@ public:
     int Stop();
 
 private:
+    // Waits for the creation event, handling messages sent to this thread.
+    void WaitForCreation();
+
     int m_started = 0;
     CEventHandle m_creationEvent;
     CThreadHandle m_thread;

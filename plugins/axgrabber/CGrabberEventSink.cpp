@@ -61,14 +61,6 @@ static IDispatch* ObjectArgument(const DISPPARAMS* params)
     return nullptr;
 }
 
-static bool TwoLongs(const DISPPARAMS* params)
-{
-    if (!params || params->cArgs != 2 || !params->rgvarg) return false;
-    for (UINT i = 0; i < 2; ++i)
-        if (V_VT(&params->rgvarg[i]) != VT_I4) return false;
-    return true;
-}
-
 STDMETHODIMP CGrabberEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                                        EXCEPINFO*, UINT*)
 {
@@ -79,7 +71,9 @@ STDMETHODIMP CGrabberEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS
         if (IDispatch* frame = ObjectArgument(params)) m_target->OnFrameAcquired(frame);
         break;
     case DISPID_GRABBER_EVENT_INPUTLINE:
-        if (TwoLongs(params)) m_target->OnInputLine();
+        // The two line words are not read: the event alone counts, whatever
+        // types the control passes them as.
+        m_target->OnInputLine();
         break;
     case DISPID_GRABBER_EVENT_ERROR:
         if (IDispatch* error = ObjectArgument(params)) m_target->OnAcquireError(error);

@@ -46,7 +46,8 @@ HRESULT CGrabberPage::FillValueNames(IPropertyValueList* list, DISPID dispid, HW
         Bstr name;
         if (FAILED(SafeArrayGetElement(array, &i, name.Put()))) name.Reset();
         std::string text = AnsiText(name.Get(), static_cast<int>(name.Length()));
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        LRESULT item = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (item >= 0) SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(item), i);
     }
     return S_OK;
 }
@@ -56,6 +57,15 @@ void CGrabberPage::SelectIndex(HWND combo, long index)
     LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     if (index < 0 || index >= count) index = -1;
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void CGrabberPage::SelectData(HWND combo, long value)
+{
+    const long count = static_cast<long>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    long match = -1;
+    for (long i = 0; i < count && match < 0; ++i)
+        if (static_cast<long>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == value) match = i;
+    SelectIndex(combo, match);
 }
 
 long CGrabberPage::SelectedIndex(HWND combo)

@@ -14,11 +14,14 @@ protected:
     HRESULT ReportComError(HRESULT hr);
 
     // Appends to combo the names of the values of property dispid from the
-    // control's value list, so that item i stands for value i. A list that is
-    // not a one-dimensional array of texts adds nothing.
+    // control's value list, each with its value as item data: the array is
+    // indexed by value, whatever its lower bound. A list that is not a
+    // one-dimensional array of texts adds nothing.
     static HRESULT FillValueNames(IPropertyValueList* list, DISPID dispid, HWND combo);
     // Selects item index of combo; an index outside its items selects nothing.
     static void SelectIndex(HWND combo, long index);
+    // Selects the first item whose item data is value; none when no item has it.
+    static void SelectData(HWND combo, long value);
     // The selected index, or -1 when nothing is selected.
     static long SelectedIndex(HWND combo);
     // The control's time-out into the edit (as a signed number); false after

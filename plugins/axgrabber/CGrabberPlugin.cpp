@@ -90,6 +90,11 @@ HRESULT CGrabberPlugin::Check(int guards, const void* pointer)
     return S_OK;
 }
 
+UINT CGrabberPlugin::ReadFailure(HRESULT hr)
+{
+    return IsConversionFailure(hr) ? MSG_OUT_OF_RANGE : MSG_CONTROL_ERROR;
+}
+
 HRESULT CGrabberPlugin::AnswerOpen(long* out, long value)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, out)) return hr;
@@ -297,16 +302,22 @@ HRESULT CGrabberPlugin::CopyFrame(IDispatch* frame, void* buffer, long width, lo
     return S_OK;
 }
 
+HRESULT CGrabberPlugin::ReadFrameSize(long* width, long* height)
+{
+    HRESULT hr = GetDispatchLong(m_control.Get(), FrameWidthId(), width);
+    if (SUCCEEDED(hr)) hr = GetDispatchLong(m_control.Get(), FrameHeightId(), height);
+    return hr;
+}
+
 HRESULT CGrabberPlugin::GrabSingleFrame(void* buffer, SYSTEMTIME* time)
 {
     long width = 0, height = 0;
     ComPtr<IDispatch> frame;
-    if (FAILED(Acquire(m_control.Get(), m_traits.single)) ||
-        FAILED(GetDispatchLong(m_control.Get(), FrameWidthId(), &width)) ||
-        FAILED(GetDispatchLong(m_control.Get(), FrameHeightId(), &height)) ||
-        FAILED(m_control->GetFrame(0, frame.Put())))
-        return ControlFailed();
-    HRESULT hr = CopyFrame(frame.Get(), buffer, width, height);
+    if (FAILED(Acquire(m_control.Get(), m_traits.single))) return ControlFailed();
+    HRESULT hr = ReadFrameSize(&width, &height);
+    if (FAILED(hr)) return ReadFailed(hr);
+    if (FAILED(m_control->GetFrame(0, frame.Put()))) return ControlFailed();
+    hr = CopyFrame(frame.Get(), buffer, width, height);
     if (FAILED(hr)) return Finish(StatusId(hr));
     GetLocalTime(time);
     return Succeeded();
@@ -315,10 +326,9 @@ HRESULT CGrabberPlugin::GrabSingleFrame(void* buffer, SYSTEMTIME* time)
 HRESULT CGrabberPlugin::GetStreamedFrame(void* buffer, SYSTEMTIME* time)
 {
     long width = 0, height = 0, timeout = 0;
-    if (FAILED(GetDispatchLong(m_control.Get(), FrameWidthId(), &width)) ||
-        FAILED(GetDispatchLong(m_control.Get(), FrameHeightId(), &height)) ||
-        FAILED(m_control->get_Timeout(&timeout)))
-        return ControlFailed();
+    HRESULT read = ReadFrameSize(&width, &height);
+    if (FAILED(read)) return ReadFailed(read);
+    if (FAILED(m_control->get_Timeout(&timeout))) return ControlFailed();
     if (WaitForSingleObject(m_hFrameEvent.Get(), StreamWait(timeout)) != WAIT_OBJECT_0)
         return Finish(MSG_READ_TIMEOUT);
 
@@ -371,13 +381,13 @@ STDMETHODIMP CGrabberPlugin::GetImageTypes(IMAGE_TYPE_INFO* info)
 STDMETHODIMP CGrabberPlugin::get_FrameWidth(long* width)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, width)) return hr;
-    return ControlResult(GetDispatchLong(m_control.Get(), FrameWidthId(), width));
+    return ReadResult(GetDispatchLong(m_control.Get(), FrameWidthId(), width));
 }
 
 STDMETHODIMP CGrabberPlugin::get_FrameHeight(long* height)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, height)) return hr;
-    return ControlResult(GetDispatchLong(m_control.Get(), FrameHeightId(), height));
+    return ReadResult(GetDispatchLong(m_control.Get(), FrameHeightId(), height));
 }
 
 HRESULT CGrabberPlugin::PutFrameSize(DISPID id, long value, long min, long max, long inc)
@@ -480,9 +490,7 @@ STDMETHODIMP CGrabberPlugin::GetProperty(long id, long* value)
     if (dispid < 0) return Finish(MSG_BAD_PROPERTY_ID);
     long read = 0;
     HRESULT hr = GetDispatchLong(m_control.Get(), dispid, &read);
-    // A value the control gave that is no number is out of the host's range.
-    if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) return Finish(MSG_OUT_OF_RANGE);
-    if (FAILED(hr)) return ControlFailed();
+    if (FAILED(hr)) return ReadFailed(hr);
     *value = read;
     return Succeeded();
 }
@@ -580,7 +588,8 @@ STDMETHODIMP CGrabberPlugin::GetInputEventMask(long* value, long)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, value)) return hr;
     long mask = 0;
-    if (FAILED(GetDispatchLong(m_control.Get(), m_traits.inputEventMask, &mask))) return ControlFailed();
+    HRESULT hr = GetDispatchLong(m_control.Get(), m_traits.inputEventMask, &mask);
+    if (FAILED(hr)) return ReadFailed(hr);
     *value = mask;
     return Succeeded();
 }

@@ -77,6 +77,12 @@ protected:
     HRESULT AnswerOpen(long* out, long value);
     // Finishes with the control's text when hr failed; S_OK otherwise.
     HRESULT ControlResult(HRESULT hr) { return FAILED(hr) ? ControlFailed() : Succeeded(); }
+    // The status of a failed property read as a long: out of range for a
+    // value that is no long (the control's last text says nothing of it),
+    // else the control's failure.
+    static UINT ReadFailure(HRESULT hr);
+    HRESULT ReadFailed(HRESULT hr) { return Finish(ReadFailure(hr)); }
+    HRESULT ReadResult(HRESULT hr) { return FAILED(hr) ? ReadFailed(hr) : Succeeded(); }
 
     // The copy routine for a frame of format code format into the image
     // type type, and the bytes of one source sample; null when that frame
@@ -107,6 +113,8 @@ protected:
     void OnInputLine() override;
     void OnAcquireError(IDispatch* error) override;
 
+    // The control's frame-size properties of FrameWidthId and FrameHeightId.
+    HRESULT ReadFrameSize(long* width, long* height);
     HRESULT GrabSingleFrame(void* buffer, SYSTEMTIME* time);
     HRESULT GetStreamedFrame(void* buffer, SYSTEMTIME* time);
     // Copies width x height samples of frame into buffer by the current image

@@ -5,7 +5,9 @@
 namespace {
 const PageResources kGeneralPage = {IDD_KVCLN_GENERAL, IDS_GENERAL_TITLE, IDS_PAGE_HELPFILE, 0, 3};
 
-const int kBoardControls[] = {IDC_TIMEOUT, IDC_TIMEOUT_LABEL, IDC_TIMEOUT_UNIT};
+// Controls a board opens again (after a closed board disabled them).
+const int kBoardControls[] = {IDC_TIMEOUT, IDC_TIMEOUT_LABEL, IDC_TIMEOUT_UNIT, IDC_IMAGE_TYPE_GROUP,
+                              IDC_IMAGE_TYPE_LABEL, IDC_IMAGE_TYPE};
 const int kClosedBoardControls[] = {IDC_TIMEOUT, IDC_TIMEOUT_LABEL, IDC_TIMEOUT_UNIT, IDC_IMAGE_TYPE_GROUP,
                                     IDC_IMAGE_TYPE_LABEL, IDC_IMAGE_TYPE};
 const int kAllControls[] = {IDC_TIMEOUT, IDC_TIMEOUT_LABEL, IDC_TIMEOUT_UNIT, IDC_IMAGE_TYPE_GROUP,
@@ -42,11 +44,7 @@ void CKvclnGeneralPage::SelectCurrentType()
 {
     long type = 0;
     m_proxy->get_CurImageType(&type);
-    const long count = static_cast<long>(SendMessageA(m_imageTypeCombo, CB_GETCOUNT, 0, 0));
-    long match = -1;
-    for (long i = 0; i < count && match < 0; ++i)
-        if (SendMessageA(m_imageTypeCombo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == type) match = i;
-    SelectIndex(m_imageTypeCombo, match);
+    SelectData(m_imageTypeCombo, type);
 }
 
 void CKvclnGeneralPage::RefillImageTypeCombo()

@@ -96,9 +96,12 @@ void CKvclnPluginImpl::FinalRelease()
 {
     // A host that never called Uninitialize still leaves no connection.
     if (m_control && m_cookie == kNoConnection && m_notifyCookie != kNoConnection) DisconnectMore();
+    // A control fires from a snapshot of its sinks, so a change may still be
+    // on its way after the disconnection: the sink lets go of this object
+    // before the control does, and a late change finds nothing to read.
+    if (m_notifySink) m_notifySink->Detach();
     CGrabberPlugin::FinalRelease();
     if (m_notifySink) {
-        m_notifySink->Detach();
         m_notifySink->Release();
         m_notifySink = nullptr;
     }
@@ -152,20 +155,22 @@ HRESULT CKvclnPluginImpl::OnPropertyChanged(DISPID id)
     if (id == kAcquireType) {
         // The host's kept text belongs to the host's calls: a failure is
         // only answered to the control.
-        if (!ReadAcquireType()) return StatusResult(MSG_CONTROL_ERROR);
+        const HRESULT hr = ReadAcquireType();
+        if (FAILED(hr)) return StatusResult(ReadFailure(hr));
     }
     return S_OK;
 }
 
 // ------------------------------------------------------------ open and types
 
-bool CKvclnPluginImpl::ReadAcquireType()
+HRESULT CKvclnPluginImpl::ReadAcquireType()
 {
     long type = 0;
-    if (FAILED(GetDispatchLong(m_control.Get(), kAcquireType, &type))) return false;
+    const HRESULT hr = GetDispatchLong(m_control.Get(), kAcquireType, &type);
+    if (FAILED(hr)) return hr;
     CCriticalSection::Lock lock(m_typesLock);
     m_acquireType = type;
-    return true;
+    return S_OK;
 }
 
 bool CKvclnPluginImpl::LineScan()
@@ -176,7 +181,8 @@ bool CKvclnPluginImpl::LineScan()
 
 HRESULT CKvclnPluginImpl::BeforeLimits()
 {
-    return ReadAcquireType() ? S_OK : StatusResult(MSG_CONTROL_ERROR);
+    const HRESULT hr = ReadAcquireType();
+    return FAILED(hr) ? StatusResult(ReadFailure(hr)) : S_OK;
 }
 
 bool CKvclnPluginImpl::EvaluateDataFormat()

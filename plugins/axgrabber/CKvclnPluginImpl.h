@@ -48,8 +48,8 @@ protected:
     // Mask and default image type from the control's data format; false (and
     // both kept) for a format without image types or a failed read.
     bool EvaluateDataFormat();
-    // The control's acquire type; false when it cannot be read.
-    bool ReadAcquireType();
+    // The control's acquire type; the failure of its read.
+    HRESULT ReadAcquireType();
     bool LineScan();
 
     long m_acquireType = 0;

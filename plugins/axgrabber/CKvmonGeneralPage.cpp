@@ -79,7 +79,7 @@ void CKvmonGeneralPage::UpdateControls(IGrabberControl* control)
         m_proxy->get_FixedSource(&source);
         m_proxy->get_StreamingEnabled(&streaming);
         SelectIndex(m_imageTypeCombo, LowestBit(type));
-        SelectIndex(m_sourceCombo, source);
+        SelectData(m_sourceCombo, source);
         CheckDlgButton(m_hwnd, IDC_STREAMING, streaming ? BST_CHECKED : BST_UNCHECKED);
         EnableItems(kSourceControls, streaming != 0);
     } else {
@@ -93,8 +93,8 @@ void CKvmonGeneralPage::ApplyValues(IGrabberControl* control)
 {
     if (!ApplyTimeout(control, IDC_TIMEOUT)) return;
     m_proxy->put_StreamingEnabled(IsDlgButtonChecked(m_hwnd, IDC_STREAMING) == BST_CHECKED ? 1 : 0);
-    long source = SelectedIndex(m_sourceCombo);
-    if (source >= 0) m_proxy->put_FixedSource(source);
+    long source = 0;
+    if (SelectedData(m_sourceCombo, &source)) m_proxy->put_FixedSource(source);
     long type = 0;
     if (SelectedData(m_imageTypeCombo, &type)) m_proxy->put_CurImageType(type);
 }

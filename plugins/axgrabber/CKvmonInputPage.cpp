@@ -70,7 +70,7 @@ void CKvmonInputPage::UpdateControls(IMonoGrabberControl* control)
             ReportComError(hr);
             return;
         }
-        SelectIndex(Item(l.list), value);
+        SelectData(Item(l.list), value);
     }
     EnableItems(kAlwaysWithBoard, true);
     long sync = 0, trigger = 0;
@@ -89,9 +89,9 @@ void CKvmonInputPage::UpdateControls(IMonoGrabberControl* control)
 void CKvmonInputPage::ApplyValues(IMonoGrabberControl* control)
 {
     for (const InputList& l : kLists) {
-        long sel = SelectedIndex(Item(l.list));
-        if (sel < 0) continue;
-        HRESULT hr = (control->*l.put)(sel);
+        long value = 0;
+        if (!SelectedData(Item(l.list), &value)) continue;
+        HRESULT hr = (control->*l.put)(value);
         if (FAILED(hr)) {
             ReportComError(hr);
             return;
@@ -110,17 +110,17 @@ STDMETHODIMP CKvmonInputPage::Apply()
 
 void CKvmonInputPage::OnSyncSourceChange()
 {
-    long sel = SelectedIndex(Item(IDC_SYNC_SOURCE));
-    if (sel < 0) return;
-    EnableItems(kPolarity, sel != 0);
+    long value = 0;
+    if (!SelectedData(Item(IDC_SYNC_SOURCE), &value)) return;
+    EnableItems(kPolarity, value != 0);
     SetDirty(true);
 }
 
 void CKvmonInputPage::OnTriggerTypeChange()
 {
-    long sel = SelectedIndex(Item(IDC_TRIGGER_TYPE));
-    if (sel < 0) return;
-    EnableItems(kTransition, sel != 0);
+    long value = 0;
+    if (!SelectedData(Item(IDC_TRIGGER_TYPE), &value)) return;
+    EnableItems(kTransition, value != 0);
     SetDirty(true);
 }
 
@@ -148,7 +148,7 @@ STDMETHODIMP CKvmonInputPage::OnChanged(DISPID dispid)
     for (const InputList& l : kLists) {
         if (l.dispid != dispid) continue;
         long value = 0;
-        if (SUCCEEDED((m_control.Get()->*l.get)(&value))) SelectIndex(Item(l.list), value);
+        if (SUCCEEDED((m_control.Get()->*l.get)(&value))) SelectData(Item(l.list), value);
     }
     return S_OK;
 }

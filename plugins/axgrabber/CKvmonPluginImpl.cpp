@@ -70,7 +70,7 @@ void CKvmonPluginImpl::SetImageTypes()
 STDMETHODIMP CKvmonPluginImpl::get_Source(long* source)
 {
     if (HRESULT hr = Check(kControl | kOpen | kPointer, source)) return hr;
-    return ControlResult(GetDispatchLong(m_control.Get(), kVideoInputSource, source));
+    return ReadResult(GetDispatchLong(m_control.Get(), kVideoInputSource, source));
 }
 
 STDMETHODIMP CKvmonPluginImpl::put_Source(long source)

@@ -9,10 +9,18 @@ HRESULT GetDispatchLong(IDispatch* control, DISPID id, long* value)
                                  nullptr, nullptr);
     if (SUCCEEDED(hr)) {
         hr = VariantChangeType(&result, &result, 0, VT_I4);
-        if (SUCCEEDED(hr)) *value = V_I4(&result);
+        if (SUCCEEDED(hr))
+            *value = V_I4(&result);
+        else if (!IsConversionFailure(hr))
+            hr = DISP_E_TYPEMISMATCH;  // a type without a number (arrays, objects, ...)
     }
     VariantClear(&result);
     return hr;
+}
+
+bool IsConversionFailure(HRESULT hr)
+{
+    return hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW;
 }
 
 HRESULT PutDispatchLong(IDispatch* control, DISPID id, long value)

@@ -42,7 +42,7 @@ STDMETHODIMP MemoryStream::Read(void* pv, ULONG cb, ULONG* read)
     }
     if (n) std::memcpy(pv, m_data.data() + m_pos, n);
     m_pos += n;
-    if (read) *read = n;
+    if (read) *read = n + m_readExtra;
     return n < cb ? S_FALSE : S_OK;
 }
 
@@ -82,6 +82,6 @@ STDMETHODIMP MemoryStream::Stat(STATSTG* stat, DWORD)
     if (!stat) return STG_E_INVALIDPOINTER;
     std::memset(stat, 0, sizeof(*stat));
     stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = m_data.size();
+    stat->cbSize.QuadPart = m_reportedSize >= 0 ? static_cast<ULONGLONG>(m_reportedSize) : m_data.size();
     return S_OK;
 }

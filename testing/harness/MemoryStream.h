@@ -18,6 +18,10 @@ public:
     // At most this many more bytes are read or written; -1 is no limit.
     void LimitReads(long bytes) { m_readLimit = bytes; }
     void LimitWrites(long bytes) { m_writeLimit = bytes; }
+    // A hostile stream: Stat reports this size whatever the data (-1: the
+    // data's size), and every read claims this many bytes more than it gave.
+    void ReportSize(LONGLONG size) { m_reportedSize = size; }
+    void OverstateReads(ULONG extra) { m_readExtra = extra; }
     ULONG RefCount() const { return static_cast<ULONG>(m_ref); }
 
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
@@ -43,4 +47,6 @@ private:
     ULONG m_pos = 0;
     long m_readLimit = -1;
     long m_writeLimit = -1;
+    LONGLONG m_reportedSize = -1;
+    ULONG m_readExtra = 0;
 };

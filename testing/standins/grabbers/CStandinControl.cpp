@@ -53,7 +53,8 @@ const NameList kCameraLinkNames[] = {
 };
 
 // What a request of the worker thread does.
-enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted, kFireFrame, kFireChanged };
+enum : int { kFireError, kFireInput, kFireMalformed, kFireStarted, kFireFrame, kFireChanged, kFireInputI2,
+             kFireInputByRef };
 
 // DISPID of the control's property that decides the frames' format (Camera Link).
 const DISPID kDataFormat = 203;
@@ -117,6 +118,13 @@ STDMETHODIMP CStandinPoint::Advise(IUnknown* sink, DWORD* cookie)
     if (!sink || !cookie) return E_POINTER;
     IUnknown* held = nullptr;
     const IID& asked = IsEqualIID(m_iid, IID_IPropertyNotifySink) ? IID_IPropertyNotifySink : IID_IDispatch;
+    {
+        std::string ignored;
+        sim::Lock lock;
+        if (sim::ShouldFail(m_owner->Kind(), IsEqualIID(asked, IID_IDispatch) ? "Advise:events" : "Advise:notify",
+                            &ignored))
+            return CONNECT_E_CANNOTCONNECT;
+    }
     if (FAILED(sink->QueryInterface(asked, reinterpret_cast<void**>(&held))) || !held)
         return CONNECT_E_CANNOTCONNECT;
     sim::Lock lock;
@@ -198,12 +206,24 @@ CStandinControl::CStandinControl(int kind)
         m_props[defs[i].id] = v;
     }
     m_wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_thread = CreateThread(nullptr, 0, &CStandinControl::ThreadProc, this, 0, nullptr);
+    m_closing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_heldDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_thread = CreateThread(nullptr, 0, &CStandinControl::ThreadProc, this, 0, &m_threadId);
     InterlockedIncrement(&sim::g_controlsAlive);
-    sim::Lock lock;
-    sim::g_controls.push_back(this);
-    sim::g_kind[kind].createdOn = GetCurrentThreadId();
-    sim::g_kind[kind].releasedOn = 0;
+    HWND tell = nullptr;
+    {
+        sim::Lock lock;
+        sim::g_controls.push_back(this);
+        sim::g_kind[kind].createdOn = GetCurrentThreadId();
+        sim::g_kind[kind].releasedOn = 0;
+        tell = sim::g_kind[kind].sendOnCreation;
+    }
+    if (tell) {
+        DWORD_PTR answer = 0;
+        const bool handled = SendMessageTimeoutA(tell, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) != 0;
+        sim::Lock lock;
+        sim::g_kind[kind].sentOnCreation = handled ? 1 : 0;
+    }
 }
 
 CStandinControl::~CStandinControl()
@@ -225,11 +245,14 @@ CStandinControl::~CStandinControl()
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
     CloseHandle(m_wake);
+    CloseHandle(m_closing);
+    CloseHandle(m_heldDone);
     m_eventPoint.DropAll();
     m_notifyPoint.DropAll();
     if (m_site) m_site->Release();
     if (m_snap) m_snap->Release();
     for (auto& p : m_props) VariantClear(&p.second);
+    for (auto& p : m_hostileProps) VariantClear(&p.second);
     DeleteCriticalSection(&m_lock);
     InterlockedDecrement(&sim::g_controlsAlive);
 }
@@ -294,14 +317,58 @@ HRESULT CStandinControl::Fail(const std::string& text)
     return GRABSIM_E_FAILED;
 }
 
+bool CStandinControl::Hostile()
+{
+    sim::Lock lock;
+    return sim::g_kind[m_kind].hostile != 0;
+}
+
+unsigned CStandinControl::Random()
+{
+    sim::Lock lock;
+    return sim::Random(m_kind, GetCurrentThreadId() == m_threadId);
+}
+
+void CStandinControl::HostileValue(VARIANT* value)
+{
+    VariantInit(value);
+    V_VT(value) = VT_I4;
+    switch (Random() % 10) {
+    case 0: V_I4(value) = 0; break;
+    case 1: V_I4(value) = 1; break;
+    case 2: V_I4(value) = -1; break;
+    case 3: V_I4(value) = LONG_MIN; break;
+    case 4: V_I4(value) = LONG_MAX; break;
+    case 5:
+    case 6: V_I4(value) = 1 + static_cast<long>(Random() % 64); break;
+    case 7:
+        V_VT(value) = VT_BSTR;
+        V_BSTR(value) = SysAllocString(L"hostile");
+        break;
+    case 8:
+        V_VT(value) = VT_R8;
+        V_R8(value) = 1e20;
+        break;
+    default:
+        V_VT(value) = VT_BOOL;
+        V_BOOL(value) = VARIANT_TRUE;
+        break;
+    }
+}
+
 bool CStandinControl::Enter(const std::string& op, const std::string& line, HRESULT* hr)
 {
     std::string text;
     bool fail;
     {
         sim::Lock lock;
-        if (!line.empty()) sim::Log(m_kind, line);
+        if (!line.empty() && !sim::g_kind[m_kind].hostile) sim::Log(m_kind, line);
         fail = sim::ShouldFail(m_kind, op, &text);
+        if (!fail && sim::g_kind[m_kind].hostile &&
+            static_cast<int>(sim::Random(m_kind) % 100) < sim::g_kind[m_kind].failPercent) {
+            fail = true;
+            text = "Hostile failure of " + op + ".";
+        }
     }
     if (fail) *hr = Fail(text);
     return fail;
@@ -326,7 +393,16 @@ STDMETHODIMP CStandinControl::GetRange(long dispid, VARIANT* range)
     if (Enter("GetRange", line, &hr)) return hr;
     if (!range) return E_POINTER;
     SimRange r;
-    {
+    if (Hostile()) {
+        VARIANT v[3];
+        long drawn[3];
+        for (int i = 0; i < 3; ++i) {
+            HostileValue(&v[i]);
+            drawn[i] = V_VT(&v[i]) == VT_I4 ? V_I4(&v[i]) : 0;
+            VariantClear(&v[i]);
+        }
+        r = {drawn[0], drawn[1], drawn[2], static_cast<int>(Random() % 5)};
+    } else {
         sim::Lock lock;
         auto it = sim::g_kind[m_kind].ranges.find(dispid);
         if (it == sim::g_kind[m_kind].ranges.end()) return Fail("The property has no range.");
@@ -397,6 +473,7 @@ STDMETHODIMP CStandinControl::FindConnectionPoint(REFIID iid, IConnectionPoint**
 
 STDMETHODIMP CStandinControl::SetClientSite(IOleClientSite* site)
 {
+    if (!site) Closing();
     if (site) site->AddRef();
     IOleClientSite* old;
     {
@@ -417,8 +494,15 @@ STDMETHODIMP CStandinControl::GetClientSite(IOleClientSite** site)
     return S_OK;
 }
 
+void CStandinControl::Closing()
+{
+    SetEvent(m_closing);
+    if (InterlockedCompareExchange(&m_held, 0, 0) > 0) WaitForSingleObject(m_heldDone, 10000);
+}
+
 STDMETHODIMP CStandinControl::Close(DWORD)
 {
+    Closing();
     StopRunning();
     return SetClientSite(nullptr);
 }
@@ -549,18 +633,26 @@ CStandinFrame* CStandinControl::MakeFrame()
 {
     long width = 0, height = 0, dataFormat = 0;
     EnterCriticalSection(&m_lock);
-    width = V_I4(&m_props[RoiWidthId(m_kind)]);
-    height = V_I4(&m_props[RoiHeightId(m_kind)]);
-    if (m_kind == GRABSIM_CAMERALINK) dataFormat = V_I4(&m_props[kDataFormat]);
+    width = LongOf(RoiWidthId(m_kind));
+    height = LongOf(RoiHeightId(m_kind));
+    if (m_kind == GRABSIM_CAMERALINK) dataFormat = LongOf(kDataFormat);
     const long number = ++m_frameNumber;
     LeaveCriticalSection(&m_lock);
 
     sim::Lock lock;
     SimKind& k = sim::g_kind[m_kind];
-    const long format = k.forcedFormat >= 0 ? k.forcedFormat : FrameFormat(dataFormat);
-    const long stride = width * SampleBytes(format) + k.extraStride;
-    const long rows = height - k.missingRows;
-    CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0);
+    long format = k.forcedFormat >= 0 ? k.forcedFormat : FrameFormat(dataFormat);
+    long stride = width * SampleBytes(format) + k.extraStride;
+    long rows = height - k.missingRows;
+    if (k.hostile) {
+        // Small frames of any shape: the plug-in must take only what fits.
+        const bool own = GetCurrentThreadId() == m_threadId;
+        width = static_cast<long>(sim::Random(m_kind, own) % 70);
+        rows = static_cast<long>(sim::Random(m_kind, own) % 70);
+        format = static_cast<long>(sim::Random(m_kind, own) % 8);
+        stride = static_cast<long>(sim::Random(m_kind, own) % 300);
+    }
+    CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0, k.hostile != 0);
     ++k.framesMade;
     k.lastFrame.assign(f->Pixels(), f->Pixels() + static_cast<size_t>(f->Stride()) * f->Rows());
     k.lastStride = f->Stride();
@@ -683,6 +775,21 @@ HRESULT CStandinControl::GetProp(DISPID id, VARIANT* value)
     if (Enter(line, line, &hr)) return hr;
     if (!value) return E_POINTER;
     if (!CheckOpen(&hr)) return hr;
+    if (Hostile()) {
+        VARIANT drawn;
+        HostileValue(&drawn);
+        EnterCriticalSection(&m_lock);
+        auto h = m_hostileProps.find(id);
+        if (h == m_hostileProps.end()) {
+            h = m_hostileProps.emplace(id, drawn).first;
+            VariantInit(&drawn);
+        }
+        VariantInit(value);
+        hr = VariantCopy(value, &h->second);
+        LeaveCriticalSection(&m_lock);
+        VariantClear(&drawn);
+        return hr;
+    }
     EnterCriticalSection(&m_lock);
     auto it = m_props.find(id);
     if (it != m_props.end()) {
@@ -735,6 +842,12 @@ HRESULT CStandinControl::PutProp(DISPID id, const VARIANT& value)
         VariantClear(&it->second);
         it->second = v;
         VariantInit(&v);
+    }
+    // Hostile mode draws the property's answer again.
+    auto h = m_hostileProps.find(id);
+    if (h != m_hostileProps.end()) {
+        VariantClear(&h->second);
+        m_hostileProps.erase(h);
     }
     LeaveCriticalSection(&m_lock);
     VariantClear(&v);
@@ -841,15 +954,37 @@ void CStandinControl::FireEvent(DISPID id, DISPPARAMS* params)
 
 void CStandinControl::FireChanged(DISPID id)
 {
-    for (IUnknown* sink : m_notifyPoint.Snapshot()) {
+    std::vector<IUnknown*> sinks = m_notifyPoint.Snapshot();
+    bool hold = false;
+    {
+        sim::Lock lock;
+        hold = sim::g_kind[m_kind].holdChanged != 0;
+        if (hold) {
+            sim::g_kind[m_kind].holdChanged = 0;
+            InterlockedIncrement(&m_held);
+            ++sim::g_kind[m_kind].heldChanges;
+        }
+    }
+    // Held: the sinks of the snapshot are told only once the container closes
+    // the control, which waits for this.
+    if (hold) {
+        const bool closing = WaitForSingleObject(m_closing, 10000) == WAIT_OBJECT_0;
+        char line[64];
+        snprintf(line, sizeof(line), "Held(%ld):%s", static_cast<long>(id), closing ? "closing" : "timeout");
+        sim::Lock lock;
+        sim::Log(m_kind, line);
+    }
+    for (IUnknown* sink : sinks) {
         const HRESULT hr = static_cast<IPropertyNotifySink*>(sink)->OnChanged(id);
         sink->Release();
         if (FAILED(hr)) {
             char line[64];
             snprintf(line, sizeof(line), "OnChanged(%ld)=%08lX", static_cast<long>(id), static_cast<unsigned long>(hr));
+            sim::Lock lock;
             sim::Log(m_kind, line);
         }
     }
+    if (hold) SetEvent(m_heldDone);
 }
 
 bool CStandinControl::Fire(int what, long arg, const std::wstring& text)
@@ -873,6 +1008,7 @@ void CStandinControl::Process(const Request& r)
     VARIANT args[2];
     VariantInit(&args[0]);
     VariantInit(&args[1]);
+    long byRef[2] = {r.arg, r.arg ^ 0xF};
     DISPPARAMS params = {args, nullptr, 0, 0};
     DISPID id = DISPID_GRABBER_EVENT_ERROR;
     IDispatch* object = nullptr;
@@ -909,6 +1045,23 @@ void CStandinControl::Process(const Request& r)
         V_I4(&args[0]) = r.arg ^ 0xF;
         params.cArgs = 2;
         break;
+    case kFireInputI2:
+    case kFireInputByRef:
+        id = DISPID_GRABBER_EVENT_INPUTLINE;
+        EnterCriticalSection(&m_lock);
+        m_inputLines = r.arg;
+        LeaveCriticalSection(&m_lock);
+        for (int i = 0; i < 2; ++i) {
+            if (r.what == kFireInputI2) {
+                V_VT(&args[1 - i]) = VT_I2;
+                V_I2(&args[1 - i]) = static_cast<SHORT>(byRef[i]);
+            } else {
+                V_VT(&args[1 - i]) = VT_I4 | VT_BYREF;
+                V_I4REF(&args[1 - i]) = &byRef[i];
+            }
+        }
+        params.cArgs = 2;
+        break;
     case kFireMalformed:
         switch (r.arg) {
         case 0: id = DISPID_GRABBER_EVENT_FRAME; break;
@@ -943,15 +1096,27 @@ void CStandinControl::Process(const Request& r)
     if (r.done) SetEvent(r.done);
 }
 
+void CStandinControl::FireRandomEvent()
+{
+    const unsigned what = Random() % 6;
+    Request r = {kFireMalformed, static_cast<long>(Random() % 5), L"", nullptr};
+    if (what == 0) r.what = kFireFrame;
+    if (what == 1) r.what = kFireError, r.text = L"Hostile acquisition error.";
+    if (what == 2) r.what = kFireInput, r.arg = static_cast<long>(Random() % 16);
+    if (what == 3) r.what = kFireInputI2;
+    if (what == 4) r.what = kFireInputByRef;
+    Process(r);
+}
+
 void CStandinControl::Paint()
 {
     EnterCriticalSection(&m_lock);
     HWND window = m_liveWindow;
-    const long width = V_I4(&m_props[RoiWidthId(m_kind)]);
-    const long height = V_I4(&m_props[RoiHeightId(m_kind)]);
+    const long width = LongOf(RoiWidthId(m_kind));
+    const long height = LongOf(RoiHeightId(m_kind));
     const long number = ++m_frameNumber;
     LeaveCriticalSection(&m_lock);
-    if (!window || width <= 0 || height <= 0) return;
+    if (!window || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
 
     // An 8-bit DIB of the frame's samples, rows padded to four bytes.
     const long stride = (width + 3) & ~3L;
@@ -998,14 +1163,7 @@ void CStandinControl::SetPaused(bool paused)
 long CStandinControl::PropertyValue(DISPID id)
 {
     EnterCriticalSection(&m_lock);
-    long value = 0;
-    auto it = m_props.find(id);
-    if (it != m_props.end()) {
-        VARIANT v;
-        VariantInit(&v);
-        if (SUCCEEDED(VariantChangeType(&v, &it->second, 0, VT_I4))) value = V_I4(&v);
-        VariantClear(&v);
-    }
+    const long value = LongOf(id);
     LeaveCriticalSection(&m_lock);
     return value;
 }
@@ -1024,6 +1182,29 @@ void CStandinControl::SetPropertyValue(DISPID id, long value)
         it->second = v;
     }
     LeaveCriticalSection(&m_lock);
+}
+
+void CStandinControl::SetPropertyVariant(DISPID id, const VARIANT& value)
+{
+    EnterCriticalSection(&m_lock);
+    auto it = m_props.find(id);
+    if (it != m_props.end()) {
+        VariantClear(&it->second);
+        VariantCopy(&it->second, const_cast<VARIANT*>(&value));
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+long CStandinControl::LongOf(DISPID id)
+{
+    long value = 0;
+    auto it = m_props.find(id);
+    if (it == m_props.end()) return 0;
+    VARIANT v;
+    VariantInit(&v);
+    if (SUCCEEDED(VariantChangeType(&v, &it->second, 0, VT_I4))) value = V_I4(&v);
+    VariantClear(&v);
+    return value;
 }
 
 DWORD WINAPI CStandinControl::ThreadProc(LPVOID self)
@@ -1054,6 +1235,8 @@ void CStandinControl::Run()
             period = sim::g_kind[m_kind].periodMs;
         }
         for (const Request& r : requests) Process(r);
+        const bool hostile = Hostile();
+        if (hostile && Random() % 4 == 0) FireRandomEvent();
         if (stream) {
             CStandinFrame* frame = MakeFrame();
             VARIANT arg;
@@ -1066,6 +1249,6 @@ void CStandinControl::Run()
         }
         if (live) Paint();
         if (!requests.empty()) continue;
-        WaitForSingleObject(m_wake, (stream || live) ? period : INFINITE);
+        WaitForSingleObject(m_wake, (stream || live || hostile) ? period : INFINITE);
     }
 }

@@ -135,6 +135,17 @@ public:
     bool Running();
     long PropertyValue(DISPID id);
     void SetPropertyValue(DISPID id, long value);
+    // The value replaced by a copy of value, of its own type.
+    void SetPropertyVariant(DISPID id, const VARIANT& value);
+    // A property as a long; 0 when it does not convert (under m_lock).
+    long LongOf(DISPID id);
+    // Hostile mode: whether it is on, a number of the generator, and a value
+    // drawn from the hostile ones.
+    bool Hostile();
+    unsigned Random();
+    void HostileValue(VARIANT* value);
+    // One random event of hostile mode, on the control's thread.
+    void FireRandomEvent();
     long EventSinkCount() { return m_eventPoint.Count(); }
     long NotifySinkCount() { return m_notifyPoint.Count(); }
     bool HoldsSite();
@@ -158,6 +169,8 @@ private:
     void FireEvent(DISPID id, DISPPARAMS* params);
     void Paint();
     void StopRunning();
+    // The container lets go of the control: held notifications go out now.
+    void Closing();
 
     static DWORD WINAPI ThreadProc(LPVOID self);
     void Run();
@@ -167,6 +180,8 @@ private:
     int m_kind;
     CRITICAL_SECTION m_lock;
     std::map<DISPID, VARIANT> m_props;
+    // Hostile mode: the value each property answers until it is put again.
+    std::map<DISPID, VARIANT> m_hostileProps;
     std::wstring m_openBoard;
     std::wstring m_lastError;
     long m_inputLines = 0;
@@ -175,9 +190,14 @@ private:
     CStandinPoint m_eventPoint;
     CStandinPoint m_notifyPoint;
     IOleClientSite* m_site = nullptr;
+    // A notification held between its snapshot and its call (GrabSimHoldChanged).
+    HANDLE m_closing = nullptr;
+    HANDLE m_heldDone = nullptr;
+    LONG m_held = 0;
 
     // Worker thread: streaming, live video and fired events.
     HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
     HANDLE m_wake = nullptr;
     bool m_quit = false;
     bool m_streaming = false;

@@ -18,23 +18,39 @@ extern "C" BYTE GrabSimPixel8(long n, long x, long y)
     return static_cast<BYTE>((x * 7 + y * 13 + n * 29) & 0xFF);
 }
 
-CStandinFrame* CStandinFrame::Make(long number, long format, long width, long rows, long stride, bool timeStamp)
+CStandinFrame* CStandinFrame::Make(long number, long format, long width, long rows, long stride, bool timeStamp,
+                                   bool guarded)
 {
     CStandinFrame* f = new CStandinFrame();
     f->m_number = number;
     f->m_format = format;
     f->m_width = width;
     f->m_rows = rows > 0 ? rows : 0;
-    f->m_stride = stride;
+    f->m_stride = stride > 0 ? stride : 0;
+    stride = f->m_stride;
     f->m_timeStamp = timeStamp;
     const size_t size = static_cast<size_t>(stride) * f->m_rows;
-    f->m_pixels = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+    if (guarded) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const size_t page = info.dwPageSize;
+        const size_t pages = (size + page - 1) / page;
+        BYTE* region = static_cast<BYTE*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_COMMIT | MEM_RESERVE,
+                                                      PAGE_READWRITE));
+        DWORD old = 0;
+        if (region) VirtualProtect(region + pages * page, page, PAGE_NOACCESS, &old);
+        f->m_region = region;
+        f->m_pixels = region ? region + pages * page - size : nullptr;
+    }
+    if (!f->m_pixels) f->m_pixels = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
     // Padding bytes after each row carry 0xEE: a copy that reads them shows it.
     memset(f->m_pixels, 0xEE, size);
     const int bytes = SampleBytes(format);
+    // A row narrower than its samples (a hostile stride) holds what fits.
+    const long samples = stride > 0 ? (width < stride / bytes ? width : stride / bytes) : 0;
     for (long y = 0; y < f->m_rows; ++y) {
         BYTE* row = f->m_pixels + static_cast<size_t>(y) * stride;
-        for (long x = 0; x < width; ++x) {
+        for (long x = 0; x < samples; ++x) {
             const BYTE v = GrabSimPixel8(number, x, y);
             if (bytes == 1) {
                 row[x] = v;
@@ -55,7 +71,10 @@ CStandinFrame* CStandinFrame::Make(long number, long format, long width, long ro
 CStandinFrame::~CStandinFrame()
 {
     memset(m_pixels, 0xDD, static_cast<size_t>(m_stride) * m_rows);
-    sim::Bury(m_pixels);
+    if (m_region)
+        sim::BuryRegion(m_region);
+    else
+        sim::Bury(m_pixels);
     InterlockedDecrement(&sim::g_framesAlive);
 }
 

@@ -9,7 +9,10 @@ class CStandinFrame final : public IDispatch, public IGrabberFrame, public IFram
 public:
     // Makes frame number of format (0 8-bit, 1-4 16-bit, 5 32-bit) and
     // width x rows samples; one reference.
-    static CStandinFrame* Make(long number, long format, long width, long rows, long stride, bool timeStamp);
+    // A guarded frame's pixels end where a page that cannot be read begins,
+    // so that a read past its last row faults at once.
+    static CStandinFrame* Make(long number, long format, long width, long rows, long stride, bool timeStamp,
+                               bool guarded = false);
 
     BYTE* Pixels() const { return m_pixels; }
     long Stride() const { return m_stride; }
@@ -39,6 +42,7 @@ private:
     BYTE* m_pixels = nullptr;
     long m_width = 0, m_stride = 0, m_rows = 0, m_format = 0, m_number = 0;
     bool m_timeStamp = true;
+    void* m_region = nullptr;  // the guarded frame's pages
 };
 
 // The object of an acquisition-error event: IAcquisitionError, or (for the

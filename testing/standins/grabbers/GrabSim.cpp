@@ -17,6 +17,7 @@ std::vector<CStandinControl*> g_controls;
 LONG g_framesAlive = 0;
 LONG g_controlsAlive = 0;
 static std::vector<BYTE*> g_graveyard;
+static std::vector<void*> g_regions;
 static LONG g_locks = 0;
 static HINSTANCE g_instance = nullptr;
 
@@ -37,6 +38,13 @@ void ResetKind(int kind)
         fresh.ranges[203] = {0, 8, 1, 3};
     }
     g_kind[kind] = fresh;
+}
+
+unsigned Random(int kind, bool ownThread)
+{
+    unsigned& r = ownThread ? g_kind[kind].eventRng : g_kind[kind].rng;
+    r = r * 1103515245u + 12345u;
+    return (r >> 8) & 0xFFFFFF;
 }
 
 void Log(int kind, const std::string& line)
@@ -71,11 +79,19 @@ void Bury(BYTE* buffer)
     g_graveyard.push_back(buffer);
 }
 
+void BuryRegion(void* region)
+{
+    Lock lock;
+    g_regions.push_back(region);
+}
+
 void FreeGraveyard()
 {
     Lock lock;
     for (BYTE* b : g_graveyard) HeapFree(GetProcessHeap(), 0, b);
     g_graveyard.clear();
+    for (void* r : g_regions) VirtualFree(r, 0, MEM_RELEASE);
+    g_regions.clear();
 }
 
 std::string Narrow(const wchar_t* s)
@@ -178,6 +194,10 @@ extern "C" int GrabSimFireError(int kind, const char* text) { return FireOn(kind
 extern "C" int GrabSimFireInputLine(int kind, long lines) { return FireOn(kind, 1, lines, nullptr); }
 extern "C" int GrabSimFireMalformed(int kind, int which) { return FireOn(kind, 2, which, nullptr); }
 extern "C" int GrabSimFireFrame(int kind) { return FireOn(kind, 4, 0, nullptr); }
+extern "C" int GrabSimFireInputLineAs(int kind, long lines, int how)
+{
+    return how == 0 ? GrabSimFireInputLine(kind, lines) : FireOn(kind, how == 1 ? 6 : 7, lines, nullptr);
+}
 
 extern "C" int GrabSimFireChanged(int kind, long dispid, int onControlThread)
 {
@@ -187,6 +207,40 @@ extern "C" int GrabSimFireChanged(int kind, long dispid, int onControlThread)
     c->FireChanged(dispid);
     c->Release();
     return 1;
+}
+
+extern "C" void GrabSimSetHostile(int kind, unsigned seed, int failPercent)
+{
+    Lock lock;
+    SimKind& k = g_kind[ValidKind(kind)];
+    k.hostile = 1;
+    k.rng = seed ? seed : 1;
+    k.eventRng = k.rng ^ 0x5A5A5A5Au;
+    k.failPercent = failPercent;
+}
+
+extern "C" void GrabSimSendOnCreation(int kind, HWND window)
+{
+    Lock lock;
+    g_kind[ValidKind(kind)].sendOnCreation = window;
+}
+
+extern "C" int GrabSimSentOnCreation(int kind)
+{
+    Lock lock;
+    return g_kind[ValidKind(kind)].sentOnCreation;
+}
+
+extern "C" void GrabSimHoldChanged(int kind)
+{
+    Lock lock;
+    g_kind[ValidKind(kind)].holdChanged = 1;
+}
+
+extern "C" long GrabSimHeldChanges(int kind)
+{
+    Lock lock;
+    return g_kind[ValidKind(kind)].heldChanges;
 }
 
 extern "C" void GrabSimForceFrameFormat(int kind, long format)
@@ -316,6 +370,34 @@ extern "C" void GrabSimSetProperty(int kind, long dispid, long value)
         c->SetPropertyValue(dispid, value);
         c->Release();
     }
+}
+
+static void SetVariant(int kind, long dispid, const VARIANT& value)
+{
+    CStandinControl* c = Hold(ValidKind(kind));
+    if (c) {
+        c->SetPropertyVariant(dispid, value);
+        c->Release();
+    }
+}
+
+extern "C" void GrabSimSetPropertyText(int kind, long dispid, const char* text)
+{
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = SysAllocString(Widen(text ? text : "").c_str());
+    SetVariant(kind, dispid, v);
+    VariantClear(&v);
+}
+
+extern "C" void GrabSimSetPropertyDouble(int kind, long dispid, double value)
+{
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_R8;
+    V_R8(&v) = value;
+    SetVariant(kind, dispid, v);
 }
 
 // ------------------------------------------------------------ class factory

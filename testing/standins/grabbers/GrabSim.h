@@ -40,23 +40,48 @@ GRABSIM_API void GrabSimSetFramePeriod(int kind, DWORD ms);
 GRABSIM_API void GrabSimSetRange(int kind, long dispid, long min, long max, long inc, int count);
 
 // The next calls of the operation (its name: "Open", "Acquire", "GetFrame",
-// "Get:277", "Put:277", "QueryInterface:ValueList" ...) succeed skip times,
+// "Get:277", "Put:277", "QueryInterface:ValueList", "Advise:events",
+// "Advise:notify" ...) succeed skip times,
 // then one call fails with GRABSIM_E_FAILED and text.
 GRABSIM_API void GrabSimFailCall(int kind, const char* operation, int skip, const char* text);
 
 // Events from the control's own thread; each waits until delivered.
 GRABSIM_API int GrabSimFireError(int kind, const char* text);
 GRABSIM_API int GrabSimFireInputLine(int kind, long lines);
+// The same with its two arguments passed as VT_I4 (how 0), VT_I2 (1) or
+// VT_I4 | VT_BYREF (2).
+GRABSIM_API int GrabSimFireInputLineAs(int kind, long lines, int how);
 // One frame event, also while no acquisition runs.
 GRABSIM_API int GrabSimFireFrame(int kind);
-// Malformed events the sink must ignore: 0 a frame event with no
-// argument, 1 a frame event with a long, 2 an error event whose object has
-// no error interface, 3 an input-line event with one argument, 4 an event
-// id outside the table.
+// Malformed events: 0 a frame event with no argument, 1 a frame event with a
+// long, 2 an error event whose object has no error interface (the sink
+// ignores these three), 3 an input-line event with one argument (counts as
+// an input-line event: its arguments are not read), 4 an event id outside
+// the table.
 GRABSIM_API int GrabSimFireMalformed(int kind, int which);
 // A property-change notification of dispid to the control's notification
 // sinks, from the calling thread or from the control's own thread.
 GRABSIM_API int GrabSimFireChanged(int kind, long dispid, int onControlThread);
+// Hostile mode for the controls of the kind, seeded (until GrabSimReset):
+// every property answers a value drawn from 0, 1, -1, LONG_MIN, LONG_MAX,
+// small numbers, a text, a huge double and a boolean (drawn again after each
+// put); ranges and value names come in random shapes; frames come with
+// random sizes, strides and formats; random events (frames, errors, input
+// lines with any argument types, malformed ones) arrive from the control's
+// thread at random times; any call fails with failPercent percent.
+GRABSIM_API void GrabSimSetHostile(int kind, unsigned seed, int failPercent);
+// Each control of the kind created from now on sends a message to window
+// during its creation (as a control that tells the top-level windows of
+// itself), giving up after 5 seconds; GrabSimSentOnCreation answers 1 when
+// the last send was handled, 0 when it timed out, -1 before any.
+GRABSIM_API void GrabSimSendOnCreation(int kind, HWND window);
+GRABSIM_API int GrabSimSentOnCreation(int kind);
+// The next property-change notification of the kind's control, after it has
+// taken its snapshot of the sinks, waits until the control's container closes
+// it (Close or the client site taken away) and is delivered then; the close
+// waits for that delivery. GrabSimHeldChanges counts the notifications held.
+GRABSIM_API void GrabSimHoldChanged(int kind);
+GRABSIM_API long GrabSimHeldChanges(int kind);
 // Frames carry this format code whatever the data format (-1: by DataFormat).
 GRABSIM_API void GrabSimForceFrameFormat(int kind, long format);
 // Pauses or resumes the streaming of frames (while paused no frame goes out).
@@ -95,6 +120,9 @@ GRABSIM_API int GrabSimRunning(int kind);
 // Current value of a property (as a long).
 GRABSIM_API long GrabSimProperty(int kind, long dispid);
 GRABSIM_API void GrabSimSetProperty(int kind, long dispid, long value);
+// The property's value replaced by a text or a double (its type changes).
+GRABSIM_API void GrabSimSetPropertyText(int kind, long dispid, const char* text);
+GRABSIM_API void GrabSimSetPropertyDouble(int kind, long dispid, double value);
 
 // Registration of both control classes (also the DLL's own entries).
 GRABSIM_API HRESULT GrabSimRegister();

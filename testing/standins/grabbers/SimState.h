@@ -35,6 +35,22 @@ struct SimKind {
     long lastRows = 0;
     long lastNumber = 0;
     long forcedFormat = -1;
+    // Property-change notifications still to hold between their snapshot of
+    // the sinks and the call, until the control is closed; and how many were held.
+    int holdChanged = 0;
+    long heldChanges = 0;
+    // Hostile mode: values, frames, events and failures drawn from a seeded
+    // generator (GrabSimSetHostile).
+    // A window each new control sends to while it is created, and whether
+    // the last such send was handled (GrabSimSendOnCreation).
+    HWND sendOnCreation = nullptr;
+    int sentOnCreation = -1;
+    int hostile = 0;
+    int failPercent = 0;
+    unsigned rng = 1;
+    // The generator of the controls' own threads (events and streamed
+    // frames), apart so that their timing leaves the host's draws alone.
+    unsigned eventRng = 1;
 };
 
 class CStandinControl;
@@ -55,6 +71,8 @@ struct Lock {
 };
 
 void ResetKind(int kind);
+// The next number of the kind's generator (under g_lock).
+unsigned Random(int kind, bool ownThread = false);
 void Log(int kind, const std::string& line);
 // Consumes one planned failure of the operation; true (and its text) when this call fails.
 bool ShouldFail(int kind, const std::string& op, std::string* text);
@@ -62,6 +80,8 @@ bool ShouldFail(int kind, const std::string& op, std::string* text);
 CStandinControl* Newest(int kind);
 // Keeps a released frame's poisoned buffer until the next reset.
 void Bury(BYTE* buffer);
+// The same for a buffer from VirtualAlloc (a guarded frame's region).
+void BuryRegion(void* region);
 void FreeGraveyard();
 std::string Narrow(const wchar_t* s);
 std::wstring Widen(const char* s);

@@ -3,6 +3,7 @@
 #include "ClnFixture.h"
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include "MemoryStream.h"
@@ -132,6 +133,72 @@ TEST_F(ClnTest, SettingsCarryTheImageTypeAndTheThreeTexts)
     // Without ImageType the load reports the write text.
     EXPECT_EQ(p.LoadBytes(Bytes("Timeout = 4\r\n")), kStreamWrite);
     EXPECT_EQ(p.Text(), "An error occurred while writing to the stream.");
+}
+
+TEST_F(ClnTest, EverySettingsTableRowRoundTripsWithAValueOfItsOwn)
+{
+    Make();
+    // The control's saved properties in table order, with what the stand-in
+    // keeps as a boolean, and the rows skipped on restore.
+    const struct {
+        const char* name;
+        DISPID id;
+        bool boolean, skip;
+    } rows[] = {
+        {"ActiveLUT", 26, false, false}, {"Timeout", 30, false, false}, {"TimeGranularity", 32, false, false},
+        {"DisplayMode", 33, false, false}, {"ExposeEnabled", 50, true, false}, {"ExposeDelay", 51, false, false},
+        {"ExposePulseWidth", 52, false, false}, {"ExposePolarity", 53, false, false},
+        {"IntegrateEnabled", 100, true, false}, {"IntegrateDelay", 101, false, false},
+        {"IntegratePulseWidth", 102, false, false}, {"IntegratePolarity", 103, false, false},
+        {"StrobeEnabled", 75, true, false}, {"StrobeDelay", 76, false, false}, {"StrobePulseWidth", 77, false, false},
+        {"StrobePolarity", 78, false, false}, {"CameraControlOutput1", 125, false, false},
+        {"CameraControlOutput2", 126, false, false}, {"CameraControlOutput3", 127, false, false},
+        {"CameraControlOutput4", 128, false, false}, {"TriggerType", 150, false, false},
+        {"TriggerTransition", 151, false, false}, {"ActivePixelCount", 200, false, false},
+        {"ActiveLineCount", 201, false, false}, {"AcquireType", 202, false, false}, {"DataFormat", 203, false, false},
+        {"InputLineEventMask", 226, false, true}, {"RoiLeft", 250, false, false}, {"RoiTop", 251, false, false},
+        {"RoiWidth", 252, false, false}, {"RoiHeight", 253, false, false}, {"OverlayEnabled", 275, true, true},
+        {"OverlayBitmapFile", 276, false, true}, {"OverlayColorKey", 277, false, true},
+        {"LineScanFrameHeight", 177, false, false}, {"LineScanFrameTriggerEnabled", 178, true, false},
+        {"LineScanFrameTriggerTransition", 179, false, false}, {"LineScanLeft", 175, false, false},
+        {"LineScanWidth", 176, false, false},
+    };
+    ASSERT_EQ(std::size(rows), 39u);
+    // A value of its own per row, within the stand-in's ranges (DataFormat 0 to 8).
+    auto valueOf = [](size_t k, DISPID id) { return id == kDataFormat ? 6L : 64L + 8L * static_cast<long>(k); };
+    for (size_t k = 0; k < std::size(rows); ++k)
+        if (rows[k].id != 276) GrabSimSetProperty(kKind, rows[k].id, rows[k].boolean ? 1 : valueOf(k, rows[k].id));
+    HRESULT hr = E_FAIL;
+    const std::vector<uint8_t> saved = p.Save(&hr);
+    ASSERT_EQ(hr, S_OK);
+    auto entries = Entries(saved);
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].name);
+        ASSERT_EQ(entries.count(rows[k].name), 1u);
+        if (rows[k].id == 276) continue;
+        EXPECT_EQ(entries[rows[k].name], std::to_string(rows[k].boolean ? -1 : valueOf(k, rows[k].id)));
+    }
+
+    // Everything changed behind the plug-in's back, then the text loaded.
+    for (const auto& r : rows)
+        if (r.id != 276) GrabSimSetProperty(kKind, r.id, 0);
+    ClnLog();
+    ASSERT_EQ(p.LoadBytes(saved), S_OK);
+    Lines expected;
+    for (size_t k = 0; k < std::size(rows); ++k)
+        if (!rows[k].skip)
+            expected.push_back("Put:" + std::to_string(rows[k].id) + "=" +
+                               std::to_string(rows[k].boolean ? -1 : valueOf(k, rows[k].id)));
+    Lines puts;
+    for (const std::string& line : ClnLog())
+        if (line.compare(0, 4, "Put:") == 0) puts.push_back(line);
+    EXPECT_EQ(puts, expected);
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        if (rows[k].id == 276) continue;
+        SCOPED_TRACE(rows[k].name);
+        const long restored = rows[k].boolean ? -1 : valueOf(k, rows[k].id);
+        EXPECT_EQ(GrabSimProperty(kKind, rows[k].id), rows[k].skip ? 0 : restored);
+    }
 }
 
 TEST_F(ClnTest, DigitalIoGoesThroughTheCameraLinkControl)

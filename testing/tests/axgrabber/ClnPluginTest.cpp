@@ -3,6 +3,7 @@
 // type checked against an independent conversion of the control's frame,
 // line-scan frame sizes, sources and properties by host id.
 #include "ClnFixture.h"
+#include <algorithm>
 #include <oleauto.h>
 #include <cstdint>
 #include <cstring>
@@ -136,6 +137,42 @@ TEST_F(ClnTest, OpenFailsAndClosesWhenTheAcquireTypeCannotBeRead)
     EXPECT_EQ(log.back(), "Close()");
     // Opened again the board answers.
     EXPECT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
+}
+
+TEST_F(ClnTest, AcquireTypeOrFrameSizeThatIsNoLongIsOutOfRangeWithItsOwnText)
+{
+    Make(0, false);
+    Bstr name(L"ClinkBoard-0");
+    // An earlier failure of the control left its text behind.
+    GrabSimFailCall(kKind, "Open", 0, "An older failure.");
+    ASSERT_EQ(p.dev->OpenDevice(name.Get()), kControlError);
+    GrabSimSetPropertyText(kKind, kAcquireType, "line scan");
+    ClnLog();
+    EXPECT_EQ(p.dev->OpenDevice(name.Get()), kOutOfRange);
+    EXPECT_EQ(p.Text(), kOutOfRangeText);
+    const Lines log = ClnLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Close()");
+
+    // A line-scan camera whose frame size is no long.
+    GrabSimSetPropertyDouble(kKind, kAcquireType, 1.0);
+    ASSERT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
+    for (DISPID id : {kLineScanWidth, kLineScanFrameHeight}) {
+        SCOPED_TRACE(id);
+        GrabSimFailCall(kKind, "Put:30", 0, "An older failure.");
+        ASSERT_EQ(p.src->put_Timeout(3), kControlError);
+        GrabSimSetPropertyDouble(kKind, id, -1e12);
+        long v = -9;
+        EXPECT_EQ(id == kLineScanWidth ? p.src->get_FrameWidth(&v) : p.src->get_FrameHeight(&v), kOutOfRange);
+        EXPECT_EQ(p.Text(), kOutOfRangeText);
+        EXPECT_EQ(v, -9);
+    }
+    // A notification whose acquire type is no long is answered as out of range.
+    GrabSimSetPropertyText(kKind, kAcquireType, "area");
+    ClnLog();
+    ASSERT_TRUE(GrabSimFireChanged(kKind, kAcquireType, 1));
+    const Lines notified = ClnLog();
+    EXPECT_NE(std::find(notified.begin(), notified.end(), "OnChanged(202)=80040200"), notified.end());
 }
 
 TEST_F(ClnTest, OneFixedSourceStreamingOnly)

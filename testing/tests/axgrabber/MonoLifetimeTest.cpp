@@ -2,6 +2,8 @@
 // thread, the event connection, release without Uninitialize, and a control
 // that is not installed.
 #include "MonoFixture.h"
+#include "Bstr.h"
+#include "TestWindow.h"
 
 using namespace mono;
 using Lines = std::vector<std::string>;
@@ -61,13 +63,44 @@ TEST_F(MonoTest, ReleaseWithoutUninitializeWhileStreamingFreesEverything)
     EXPECT_EQ(ThreadCount(), before);
 }
 
+TEST_F(MonoTest, CreationThatSendsToTheHostsWindowsIsNotBlocked)
+{
+    // The control sends to a window of the creating thread while it is
+    // created on its own thread: the creator handles the send while it waits.
+    TestWindow window(40, 30);
+    GrabSimSendOnCreation(GRABSIM_MONO, window.Handle());
+    Make(false);
+    EXPECT_EQ(GrabSimSentOnCreation(GRABSIM_MONO), 1);
+}
+
 TEST_F(MonoTest, InputLineEventsBeforeAnyDeviceAreTaken)
 {
-    Make(false);
-    // The plug-in takes the event quietly (digital lines are read elsewhere).
-    EXPECT_TRUE(GrabSimFireInputLine(GRABSIM_MONO, 5));
-    long count = 0;
-    EXPECT_EQ(p.dev->get_DeviceCount(&count), S_OK);
+    // Whatever types the control passes the two (unread) line words as, an
+    // event that came before the open satisfies an event-mode read at once.
+    const struct {
+        const char* what;
+        int how;
+    } cases[] = {{"longs", 0}, {"shorts", 1}, {"longs by reference", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(false);
+        EXPECT_TRUE(GrabSimFireInputLineAs(GRABSIM_MONO, 5, c.how));
+        long count = 0;
+        EXPECT_EQ(p.dev->get_DeviceCount(&count), S_OK);
+        Bstr name(L"MonoBoard-0");
+        ASSERT_EQ(p.dev->OpenDevice(name.Get()), S_OK);
+        ComPtr<IDigitalIO> dio;
+        ASSERT_EQ(p.dev.As(IID_IDigitalIO, dio), S_OK);
+        ASSERT_EQ(dio->put_InputEventMode(1), S_OK);
+        ASSERT_EQ(dio->put_InputTimeout(0), S_OK);
+        long lines = -1;
+        EXPECT_EQ(dio->ReadInputs(&lines, 0), S_OK);
+        EXPECT_EQ(lines, 5);
+        dio.Reset();
+        p.src.Reset();
+        p.err.Reset();
+        p.dev.Reset();
+    }
 }
 
 // Changes the registration of the shared prefix: runs alone.

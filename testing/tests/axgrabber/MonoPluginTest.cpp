@@ -5,6 +5,7 @@
 #include "MonoFixture.h"
 #include <oleauto.h>
 #include <cstring>
+#include <functional>
 #include "CallTable.h"
 #include "TestWindow.h"
 
@@ -324,7 +325,14 @@ TEST_F(MonoTest, LiveVideoIsPaintedByTheControlIntoTheHostsWindow)
     EXPECT_EQ(p.src->StartLiveVideo(window.Handle()), kLiveRunning);
     EXPECT_EQ(p.Text(), kLiveRunningText);
     EXPECT_TRUE(TestWindow::PumpUntil([] { return GrabSimFramesPainted(GRABSIM_MONO) >= 3; }, 20000));
+    // Stopping returns only after its pause (at least 33 ms; a lower bound
+    // only, with a millisecond of timer rounding allowed).
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
     ASSERT_EQ(p.src->StopLiveVideo(), S_OK);
+    QueryPerformanceCounter(&after);
+    EXPECT_GE((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 32);
     EXPECT_EQ(TakeLog(), Lines{"Stop()"});
     EXPECT_EQ(GrabSimRunning(GRABSIM_MONO), 0);
 
@@ -352,4 +360,47 @@ TEST_F(MonoTest, LiveVideoIsPaintedByTheControlIntoTheHostsWindow)
     EXPECT_EQ(p.Text(), "The window cannot be used.");
     EXPECT_EQ(p.src->StopLiveVideo(), kLiveNotRunning);
     EXPECT_EQ(GrabSimRunning(GRABSIM_MONO), 0);
+}
+
+TEST_F(MonoTest, ValuesThatAreNoLongAreOutOfRangeWithTheirOwnText)
+{
+    Make();
+    ComPtr<IDigitalIO> dio;
+    ASSERT_EQ(p.dev.As(IID_IDigitalIO, dio), S_OK);
+    GuardedBuffer buffer(640 * 480 * 4, 0x3C);
+    long v = -9;
+    const struct {
+        const char* what;
+        DISPID id;
+        std::function<HRESULT()> read;
+    } reads[] = {
+        {"frame width", kRoiWidth, [&] { return p.src->get_FrameWidth(&v); }},
+        {"frame height", kRoiHeight, [&] { return p.src->get_FrameHeight(&v); }},
+        {"grab's width", kRoiWidth, [&] { return p.Grab(buffer.data()); }},
+        {"grab's height", kRoiHeight, [&] { return p.Grab(buffer.data()); }},
+        {"property by id", kRoiWidth, [&] { return p.src->GetProperty(21, &v); }},
+        {"source", 151, [&] { return p.src->get_Source(&v); }},
+        {"input event mask", 251, [&] { return dio->GetInputEventMask(&v, 0); }},
+    };
+    for (const auto& r : reads) {
+        for (int asText = 0; asText < 2; ++asText) {
+            SCOPED_TRACE(std::string(r.what) + (asText ? ", a text" : ", a double out of range"));
+            // An earlier failure of the control left its text behind.
+            GrabSimFailCall(GRABSIM_MONO, "Put:30", 0, "An older failure.");
+            ASSERT_EQ(p.src->put_Timeout(3), kControlError);
+            if (asText)
+                GrabSimSetPropertyText(GRABSIM_MONO, r.id, "wide");
+            else
+                GrabSimSetPropertyDouble(GRABSIM_MONO, r.id, 1e12);
+            EXPECT_EQ(r.read(), kOutOfRange);
+            EXPECT_EQ(p.Text(), kOutOfRangeText);
+            EXPECT_EQ(v, -9);
+            EXPECT_TRUE(buffer.AllEqual(0x3C));
+            EXPECT_TRUE(buffer.GuardsIntact());
+            // A value that converts is read again.
+            GrabSimSetPropertyDouble(GRABSIM_MONO, r.id, r.id == kRoiHeight ? 48.0 : 64.0);
+        }
+    }
+    ASSERT_EQ(p.src->get_FrameWidth(&v), S_OK);
+    EXPECT_EQ(v, 64);
 }

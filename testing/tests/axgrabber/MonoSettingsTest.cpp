@@ -156,6 +156,14 @@ TEST_F(MonoTest, SettingsFailuresGiveTheStreamTexts)
     s->LimitReads(0);
     EXPECT_EQ(p.src->LoadSettings(s), kStreamRead);
     s->Release();
+    // A stream that claims 2 GiB is no settings text: refused, nothing applied.
+    s = MemoryStream::Create(Bytes("Timeout = 3\r\n"));
+    s->ReportSize(0x7FFFFFFF);
+    TakeLog();
+    EXPECT_EQ(p.src->LoadSettings(s), kStreamRead);
+    EXPECT_EQ(p.Text(), "An error occurred while reading from the stream.");
+    EXPECT_TRUE(TakeLog().empty());
+    s->Release();
     for (long limit : {0L, 20L, 60L}) {
         s = MemoryStream::Create();
         s->LimitWrites(limit);
@@ -210,6 +218,30 @@ TEST_F(MonoTest, PropertiesByHostIdReachTheControlsDispatchIds)
     EXPECT_EQ(p.Text(), "AcquireType refused");
     ASSERT_EQ(p.dev->CloseDevice(), S_OK);
     EXPECT_EQ(p.src->GetProperty(21, &v), kNotOpen);
+}
+
+TEST_F(MonoTest, EveryRowOfThePropertyTableReachesItsDispatchId)
+{
+    Make();
+    // Host ids 0 to 35 in the alphabetical order of the property names.
+    const DISPID table[] = {209, 208, 26,  205, 226, 202, 201, 225, 75,  78,  76,  77,
+                            207, 204, 126, 102, 200, 150, 278, 275, 276, 277, 50,  53,
+                            51,  52,  125, 100, 101, 206, 203, 176, 175, 79,  127, 103};
+    for (long id = 0; id < 36; ++id) {
+        SCOPED_TRACE(id);
+        // A value of its own per row, within the stand-in's frame-size ranges.
+        const long value = 64 + 8 * id;
+        const bool boolean = IsBool(table[id]);
+        TakeLog();
+        ASSERT_EQ(p.src->SetProperty(id, value), S_OK);
+        EXPECT_EQ(TakeLog(), Lines{"Put:" + std::to_string(table[id]) + "=" + std::to_string(value)});
+        EXPECT_EQ(GrabSimProperty(GRABSIM_MONO, table[id]), boolean ? -1 : value);
+        // Read back from another value set behind the plug-in's back.
+        GrabSimSetProperty(GRABSIM_MONO, table[id], boolean ? 0 : value + 1);
+        long read = -7;
+        ASSERT_EQ(p.src->GetProperty(id, &read), S_OK);
+        EXPECT_EQ(read, boolean ? 0 : value + 1);
+    }
 }
 
 TEST_F(MonoTest, DigitalInputsOutputsAndInputEvents)

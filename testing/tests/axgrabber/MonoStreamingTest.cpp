@@ -172,7 +172,7 @@ TEST_F(MonoTest, MalformedEventsAreIgnored)
     ASSERT_EQ(p.src->put_Timeout(1), S_OK);
     // A frame event without a frame, a frame event with a number, an error
     // event whose object is no error, an input-line event short of an
-    // argument and an unknown event.
+    // argument (no frame event either) and an unknown event.
     for (int which = 0; which <= 4; ++which) ASSERT_TRUE(GrabSimFireMalformed(GRABSIM_MONO, which));
     // Neither a frame nor an error arrived: the grab times out.
     EXPECT_EQ(p.Grab(buffer.data()), kReadTimeout);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "CControlConfig.h"
 #include "FileBytes.h"
+#include "HeapCheck.h"
 #include "MemoryStream.h"
 #include <windows.h>
 #include <cstring>
@@ -132,7 +133,7 @@ public:
 
 }  // namespace
 
-TEST(ControlConfigText, WriterLinesInKeyOrderPaddedTo19)
+TEST(ControlConfigFile, WriterLinesInKeyOrderPaddedTo19)
 {
     CControlConfig config;
     ASSERT_TRUE(config.SetInt(L"Timeout", 5));
@@ -198,7 +199,7 @@ TEST(ControlConfigText, WriterLinesInKeyOrderPaddedTo19)
     EXPECT_TRUE(WriteFileBytes("controlconfig-out/written.ccf", std::vector<uint8_t>(saved.begin(), saved.end())));
 }
 
-TEST(ControlConfigText, LineBufferLimitFailsTheSaveWithoutWritingPastIt)
+TEST(ControlConfigFile, LineBufferLimitFailsTheSaveWithoutWritingPastIt)
 {
     // 19 + 3 + 2 quotes + 2 line end = 26 bytes besides the text: 373
     // characters fill the 400-byte buffer with its NUL, 374 do not fit.
@@ -221,7 +222,7 @@ TEST(ControlConfigText, LineBufferLimitFailsTheSaveWithoutWritingPastIt)
     }
 }
 
-TEST(ControlConfigText, FailedOrShortWritesFailTheSave)
+TEST(ControlConfigFile, FailedOrShortWritesFailTheSave)
 {
     CControlConfig config;
     ASSERT_TRUE(config.SetInt(L"Timeout", 5));
@@ -236,7 +237,7 @@ TEST(ControlConfigText, FailedOrShortWritesFailTheSave)
     EXPECT_FALSE(config.Save(nullptr));
 }
 
-TEST(ControlConfigText, ParserTable)
+TEST(ControlConfigFile, ParserTable)
 {
     struct Case {
         const char* name;
@@ -267,7 +268,7 @@ TEST(ControlConfigText, ParserTable)
     }
 }
 
-TEST(ControlConfigText, LoadFailuresAndShortReads)
+TEST(ControlConfigFile, LoadFailuresAndShortReads)
 {
     CControlConfig config;
     ASSERT_TRUE(config.SetInt(L"Kept", 1));
@@ -294,7 +295,42 @@ TEST(ControlConfigText, LoadFailuresAndShortReads)
     s->Release();
 }
 
-TEST(ControlConfigText, PythonWrittenFileLoadsToTheSameMapAsOurs)
+TEST(ControlConfigFile, HostileStreamSizesAndCountsStayWithinTheText)
+{
+    // A 13-byte text whose last line has no line end: the last byte read is
+    // taken as the line end, so the value loses its last digit.
+    const std::string text = "Alpha = 1234\n";
+    const std::string unended = "Alpha = 12";
+    const struct {
+        const char* what;
+        std::string bytes;
+        LONGLONG reported;  // -1: the true size
+        ULONG overstated;
+        bool loads;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"size 0x7FFFFFFF", text, 0x7FFFFFFF, 0, false, {"Kept=I:1"}},
+        {"size just past the largest file", text, ControlConfigFile::MAX_BYTES + 1LL, 0, false, {"Kept=I:1"}},
+        {"size past 4 GiB whose low half is negative", text, 0x1FFFFFFF0LL, 0, false, {"Kept=I:1"}},
+        {"size of the largest file, fewer bytes", text, ControlConfigFile::MAX_BYTES, 0, true, {"Alpha=I:1234"}},
+        {"read claims more than asked", unended, -1, 1000, true, {"Alpha=I:1"}},
+        {"read claims 4 GiB less one", unended, -1, 0xFFFFFFFFu - 10, true, {"Alpha=I:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CControlConfig config;
+        ASSERT_TRUE(config.SetInt(L"Kept", 1));
+        MemoryStream* s = MemoryStream::Create(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        s->ReportSize(c.reported);
+        s->OverstateReads(c.overstated);
+        EXPECT_EQ(config.Load(s), c.loads);
+        s->Release();
+        EXPECT_EQ(Dump(config), c.entries);
+        EXPECT_TRUE(host::HeapsValid());
+    }
+}
+
+TEST(ControlConfigFile, PythonWrittenFileLoadsToTheSameMapAsOurs)
 {
     std::vector<uint8_t> bytes = ReadFileBytes("controlconfig-media/python.ccf");
     ASSERT_FALSE(bytes.empty());

@@ -282,6 +282,41 @@ TEST_F(GeneralPageTest, ValueNameListsOfAnotherShapeLeaveTheSourceListEmpty)
     }
 }
 
+TEST_F(GeneralPageTest, SourceNamesWithALowerBoundOfOneStandForTheirOwnSources)
+{
+    StandinControl control;
+    PutProxy({0x0F, IMAGE_TYPE_GRAY8, 1, 3});
+    ValueListOverride object(control.Unknown(), Names({L"Cam A", L"Cam B", L"Cam C"}, 1));
+    ActivePage page(kGeneralPageClsid, {static_cast<IPropertyValueList*>(&object)});
+    ASSERT_EQ(page.activated, S_OK);
+    // Source 3 is the third name.
+    EXPECT_EQ(page.Selected(kSource), 2);
+    page.Choose(kSource, 0);
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    EXPECT_EQ(GetProxy(), (ProxyValues{0x0F, IMAGE_TYPE_GRAY8, 1, 1}));
+}
+
+TEST_F(GeneralPageTest, ReloadWithoutAndThenWithABoardEnablesTheListsAgain)
+{
+    StandinControl control;
+    PutProxy({0x0F, IMAGE_TYPE_GRAY16, 1, 1});
+    ActivePage page(kGeneralPageClsid, {control.Unknown()});
+    ASSERT_EQ(page.activated, S_OK);
+    ComPtr<IPropertyNotifySink> sink;
+    ASSERT_EQ(page.page.As(IID_IPropertyNotifySink, sink), S_OK);
+    const int board[] = {kTimeout, kTimeoutLabel, kTimeoutUnit, kTypeGroup, kTypeLabel, kType, kStreaming,
+                         kSourceLabel, kSource};
+    EXPECT_EQ(control.control->Close(), S_OK);
+    EXPECT_EQ(sink->OnChanged(25), S_OK);
+    for (int id : board) EXPECT_FALSE(page.Enabled(id)) << id;
+    Bstr name(L"MonoBoard-0");
+    ASSERT_EQ(control.control->Open(name.Get()), S_OK);
+    EXPECT_EQ(sink->OnChanged(25), S_OK);
+    for (int id : board) EXPECT_TRUE(page.Enabled(id)) << id;
+    EXPECT_EQ(page.Selected(kType), 1);
+    EXPECT_EQ(page.Selected(kSource), 1);
+}
+
 TEST_F(GeneralPageTest, TemplateTextsRectanglesAndPageInfo)
 {
     StandinControl control;

@@ -139,6 +139,30 @@ TEST_F(InputPageTest, ValueOutsideItsListOrAnEmptyListIsNotWritten)
     EXPECT_TRUE(Puts(TakeLog()).empty());
 }
 
+TEST_F(InputPageTest, NamesWithALowerBoundOfOneStandForTheirOwnValues)
+{
+    StandinControl control;
+    // Name i of each list names value i; value 0 has no name here.
+    SetValues({3, 1, 2, 0, 1, 2});
+    ValueListOverride object(control.Unknown(), Names({L"One", L"Two", L"Three"}, 1));
+    ActivePage page(kInputPageClsid, {static_cast<IPropertyValueList*>(&object)});
+    ASSERT_EQ(page.activated, S_OK);
+    EXPECT_EQ(page.Items(kSync), (std::vector<std::string>{"One", "Two", "Three"}));
+    const long selected[] = {2, 0, 1, -1, 0, 1};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(page.Selected(kLists[i].list), selected[i]) << kLists[i].list;
+    EXPECT_FALSE(page.Enabled(kTransition));  // trigger type 0
+    // The first name of the sync list is value 1, not 0: the polarities stay usable.
+    page.Choose(kSync, 0);
+    EXPECT_TRUE(page.Enabled(kHPol));
+    // The third name of the trigger list writes its value, 3.
+    page.Choose(kTrigger, 2);
+    EXPECT_TRUE(page.Enabled(kTransition));
+    TakeLog();
+    EXPECT_EQ(page.page->Apply(), S_OK);
+    EXPECT_EQ(Puts(TakeLog()), (std::vector<std::string>{"Put:125=1", "Put:126=1", "Put:127=2", "Put:175=3",
+                                                         "Put:176=1", "Put:150=2"}));
+}
+
 TEST_F(InputPageTest, RefusedTriggerTypeStopsApplyWithTheErrorBox)
 {
     WinHelpCatcher help;

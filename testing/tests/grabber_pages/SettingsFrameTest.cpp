@@ -83,6 +83,23 @@ TEST_F(SettingsFrameTest, FrameShowsTheOwnPagesAndTheProxyComesBack)
     EXPECT_EQ(GrabSimNotifySinks(GRABSIM_MONO), 0);
 }
 
+TEST_F(SettingsFrameTest, ThePluginsOwnStreamingSettingsArePushedIntoTheProxy)
+{
+    // Settings of the plug-in that differ from the proxy's (and from the start).
+    const std::string settings = "ImageType = 4\r\nStreamEnabled = 1\r\nFixedSource = 2\r\n";
+    ASSERT_EQ(p.LoadBytes(std::vector<uint8_t>(settings.begin(), settings.end())), S_OK);
+    PutProxy({0, 0, 0, 0});
+    TestWindow owner(300, 200);
+    ProxyValues pushed = {-1, -1, -1, -1};
+    ModalDriver driver([&](HWND frame) {
+        pushed = GetProxy();
+        ModalDriver::PressButton(frame, IDCANCEL);
+    });
+    EXPECT_EQ(p.src->ShowSettings(owner.Handle()), S_OK);
+    ASSERT_TRUE(driver.Fired());
+    EXPECT_EQ(pushed, (ProxyValues{IMAGE_TYPES_GRAY, IMAGE_TYPE_GRAY32, 1, 2}));
+}
+
 TEST_F(SettingsFrameTest, GuardsComeFirst)
 {
     ModalDriver driver([](HWND frame) { ModalDriver::PressButton(frame, IDCANCEL); });
