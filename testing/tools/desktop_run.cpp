@@ -68,11 +68,22 @@ int main()
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // Under load, Wine now and then loses a new process during its own
+    // start-up, before any of the program's code has run, and CreateProcess
+    // answers ERROR_INTERNAL_ERROR. Nothing of the test ran then, so the
+    // start (not the test) is made again, a few times at most.
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-        fprintf(stderr, "desktop_run: cannot start %s (%lu)\n", command.c_str(), GetLastError());
-        return 2;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+            break;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            fprintf(stderr, "desktop_run: cannot start %s (%lu)\n", command.c_str(), error);
+            return 2;
+        }
+        fprintf(stderr, "desktop_run: start of %s lost in start-up (%lu), starting it again\n",
+                command.c_str(), error);
+        Sleep(200);
     }
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     WaitForSingleObject(process.Get(), INFINITE);
