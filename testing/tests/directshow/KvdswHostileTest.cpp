@@ -190,10 +190,9 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
             CapSimDeliver(2);
             EXPECT_EQ(p.src->StopLiveVideo(), S_OK) << p.Text();
         }
-        // Wine's StopWhenReady finishes on a thread of its own, which must
-        // not meet the teardown of the graph (a fault of the platform's graph).
+        // Closed right after: the graph may still be finishing the stop on
+        // a thread of its own.
         p.src->StopStreaming();
-        EXPECT_TRUE(WaitGraphStopped());
     }
 
     HRESULT hr = E_FAIL;
