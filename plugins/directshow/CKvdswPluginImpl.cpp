@@ -183,8 +183,10 @@ void CKvdswPluginImpl::StopGraph(IMediaControl* control)
     const DWORD kStepMs = 10;
     const int kSteps = 300;
     control->Stop();
-    // The caller's reference on the control is the one beyond the built graph's.
-    for (int i = 0; i < kSteps && References(control) > m_graphReferences + 1; ++i) Sleep(kStepMs);
+    // Counted through the interface the built graph's count was taken
+    // through; the caller's reference on the control is the one beyond it.
+    for (int i = 0; i < kSteps && m_graph && References(m_graph.Get()) > m_graphReferences + 1; ++i)
+        Sleep(kStepMs);
     OAFilterState state = State_Stopped;
     for (int i = 0; i < kSteps; ++i) {
         if (control->GetState(kStepMs, &state) != VFW_S_STATE_INTERMEDIATE && state == State_Stopped) break;

@@ -158,7 +158,8 @@ inline bool WaitGraphStopped(DWORD ms = 5000)
 
 // While it lives, a crash on any thread of the process (a graph's own
 // worker included) ends the process at once with a message naming the
-// module, instead of handing it to a debugger that waits.
+// module and the offset in it, and the text what points to as it reads
+// then, instead of handing the process to a debugger that waits.
 class CrashExit {
 public:
     explicit CrashExit(const char* what) { s_what = what; m_previous = SetUnhandledExceptionFilter(&Report); }
@@ -175,8 +176,10 @@ private:
         if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                static_cast<const char*>(at), &module))
             GetModuleFileNameA(module, name, sizeof(name));
-        fprintf(stderr, "CRASH (exception %08lx in %s) during %s\n",
-                e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0UL, name, s_what);
+        fprintf(stderr, "CRASH (exception %08lx in %s at +0x%llx) during %s\n",
+                e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0UL, name,
+                static_cast<unsigned long long>(static_cast<const char*>(at) - reinterpret_cast<const char*>(module)),
+                s_what);
         fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
         return EXCEPTION_EXECUTE_HANDLER;
