@@ -62,6 +62,13 @@ bool SameName(BSTR a, BSTR b)
     return length == SysStringLen(b) && (length == 0 || wmemcmp(a, b, length) == 0);
 }
 
+// The references on an object right now.
+ULONG References(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
 }  // namespace
 
 CKvdswPluginImpl::CKvdswPluginImpl() : PluginFrame(kIds), m_frameBuffer(true), m_tableStore(true) {}
@@ -162,7 +169,29 @@ HRESULT CKvdswPluginImpl::BuildGraph(IBaseFilter* capture)
     out = FindOutputPin(grabber.Get(), 0);
     in = FindInputPin(m_renderer.Get(), 0);
     if (!out || !in || FAILED(m_graph->Connect(out, in))) return E_FAIL;
+    m_graphReferences = References(m_graph.Get());
     return S_OK;
+}
+
+// StopWhenReady may finish on a thread of the graph's own, which holds a
+// reference on the graph until it is done; taking the filters out under that
+// thread's feet would bring the host down. The graph is stopped (which lets
+// such a thread finish), its references are awaited back down to those the
+// built graph had, and the stop is confirmed; each wait is bounded.
+void CKvdswPluginImpl::StopGraph(IMediaControl* control)
+{
+    const DWORD kStepMs = 10;
+    const int kSteps = 300;
+    control->Stop();
+    // Counted through the interface the built graph's count was taken
+    // through; the caller's reference on the control is the one beyond it.
+    for (int i = 0; i < kSteps && m_graph && References(m_graph.Get()) > m_graphReferences + 1; ++i)
+        Sleep(kStepMs);
+    OAFilterState state = State_Stopped;
+    for (int i = 0; i < kSteps; ++i) {
+        if (control->GetState(kStepMs, &state) != VFW_S_STATE_INTERMEDIATE && state == State_Stopped) break;
+        control->Stop();
+    }
 }
 
 HRESULT CKvdswPluginImpl::DestroyGraph(IBaseFilter* capture)
@@ -331,7 +360,7 @@ STDMETHODIMP CKvdswPluginImpl::CloseDevice()
     }
     // The graph is stopped and the callback detached before the graph is
     // taken apart, so no sample arrives any more.
-    if (control) control->Stop();
+    if (control) StopGraph(control.Get());
     if (m_grabber) m_grabber->SetCallback(nullptr, 1);
     if (m_callback) m_callback->Detach();
     m_mediaTypes.Uninit();

@@ -72,6 +72,7 @@ public:
     HRESULT BindDevice(BSTR name, IBaseFilter** filter);
     HRESULT BuildGraph(IBaseFilter* capture);
     HRESULT DestroyGraph(IBaseFilter* capture);
+    void StopGraph(IMediaControl* control);
     HRESULT BuildMediaTypeTable(MEDIATYPE_TABLE* table);
     HRESULT ComputeImageTypes();
     void FreeDeviceNames() { m_deviceNames.Free(); }
@@ -120,6 +121,8 @@ private:
     CMediaTypeManager m_mediaTypes;
     ComPtr<IBaseFilter> m_capture;
     ComPtr<IFilterGraph2> m_graph;
+    // The references on the graph once built (StopGraph).
+    ULONG m_graphReferences = 0;
     ComPtr<ISampleGrabber> m_grabber;
     ComPtr<IBaseFilter> m_renderer;
     CSampleBuffer m_frameBuffer;

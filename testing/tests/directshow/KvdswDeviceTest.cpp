@@ -431,3 +431,46 @@ TEST(DswDevices, CloseStopsTheGraphThenClearsTheCallbackThenTakesItApart)
     ASSERT_EQ(p.GrabGuarded(frame, 1800, &intact), S_OK) << p.Text();
     EXPECT_EQ(frame, std::vector<uint8_t>(1800, CAPSIM_STOP_PROBE_BYTE));
 }
+
+TEST(DswDevices, CloseOrReleaseRightAfterStopStreaming)
+{
+    // A host may close the device, or release the plug-in, the moment
+    // StopStreaming returns, over a running graph or one that never ran:
+    // the graph's own finishing of the stop must not meet its teardown.
+    host::Watchdog dog(240000, "close right after StopStreaming");
+    CrashExit crash("close right after StopStreaming");
+    CapSimReset();
+    struct Case {
+        const char* what;
+        bool stream;
+        bool release;
+    };
+    const Case cases[] = {
+        {"streamed, closed", true, false},
+        {"never run, closed", false, false},
+        {"streamed, released", true, true},
+        {"never run, released", false, true},
+    };
+    const int kRounds = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < kRounds; ++round) {
+            {
+                Plugin p;
+                Plugin::CreateOpen(p, L"KV Test Camera");
+                if (c.stream) {
+                    ASSERT_EQ(p.src->StartStreaming(), S_OK) << p.Text();
+                    ASSERT_EQ(CapSimDeliver(1), 1);
+                }
+                ASSERT_EQ(p.src->StopStreaming(), S_OK) << p.Text();
+                if (!c.release) {
+                    ASSERT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
+                    EXPECT_EQ(CapSimJoinedGraph(), nullptr);
+                    EXPECT_EQ(CapSimLiveFilters(), 0);
+                }
+            }
+            EXPECT_EQ(CapSimLiveFilters(), 0);
+        }
+    }
+    CapSimReset();
+}

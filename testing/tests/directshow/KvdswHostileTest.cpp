@@ -22,8 +22,6 @@ const unsigned kDevicesPerBatch = 50;
 // The largest buffer a host would allocate for a frame in these rounds.
 const long long kMostHostBuffer = 8 * 1024 * 1024;
 
-volatile unsigned g_seed = 0;
-
 // What the rounds reached, printed at the end so that a change of the device
 // that stops rounds from getting anywhere shows.
 struct Reached {
@@ -33,28 +31,8 @@ char g_watchdogText[96] = "hostile device rounds";
 
 void NoteSeed(unsigned seed)
 {
-    g_seed = seed;
     snprintf(g_watchdogText, sizeof(g_watchdogText), "hostile device round of seed %u (replay: KV_DSW_SEED=%u)",
              seed, seed);
-}
-
-LONG WINAPI PrintSeed(EXCEPTION_POINTERS* e)
-{
-    // Where it happened: the module and the offset in it.
-    void* at = e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionAddress : nullptr;
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<const char*>(at), &module))
-        GetModuleFileNameA(module, name, sizeof(name));
-    fprintf(stderr, "CRASH (exception %08lx in %s at +0x%llx) in the hostile device round of seed %u (replay: KV_DSW_SEED=%u)\n",
-            e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0UL, name,
-            static_cast<unsigned long long>(static_cast<const char*>(at) - reinterpret_cast<const char*>(module)),
-            g_seed, g_seed);
-    fflush(stderr);
-    // Ends the process at once instead of waiting for a debugger.
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 unsigned EnvNumber(const char* name, unsigned fallback)
@@ -190,10 +168,9 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
             CapSimDeliver(2);
             EXPECT_EQ(p.src->StopLiveVideo(), S_OK) << p.Text();
         }
-        // Wine's StopWhenReady finishes on a thread of its own, which must
-        // not meet the teardown of the graph (a fault of the platform's graph).
+        // Closed right after: the graph may still be finishing the stop on
+        // a thread of its own.
         p.src->StopStreaming();
-        EXPECT_TRUE(WaitGraphStopped());
     }
 
     HRESULT hr = E_FAIL;
@@ -207,7 +184,8 @@ void Round(Plugin& p, unsigned seed, HWND window, bool live)
 
 TEST(DswHostile, SeededDevicesThroughTheHostsWholeSequence)
 {
-    SetUnhandledExceptionFilter(PrintSeed);
+    // A crash names the round of its seed.
+    CrashExit crash(g_watchdogText);
     const unsigned replay = EnvNumber("KV_DSW_SEED", 0);
     const unsigned first = replay ? replay : 1;
     const unsigned rounds = EnvNumber("KV_DSW_ROUNDS", replay ? 1 : kDefaultRounds);
