@@ -34,15 +34,37 @@ void CThreadHandle::Wait() const
     }
 }
 
+namespace {
+
+bool InSingleThreadedApartment()
+{
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    if (FAILED(CoGetApartmentType(&type, &qualifier))) return false;
+    switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA:
+        return true;
+    case APTTYPE_NA:
+        // The neutral apartment runs on the thread of the apartment it was
+        // entered from.
+        return qualifier == APTTYPEQUALIFIER_NA_ON_STA || qualifier == APTTYPEQUALIFIER_NA_ON_MAINSTA;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void CThreadHandle::WaitPumpingCom() const
 {
     if (!m_thread) return;
-    // Outside any apartment (no CoInitialize on this thread, or only the
-    // process's implicit MTA) the COM wait handles no messages at all: a
-    // message sent to this thread would stay unanswered until the thread ends.
-    APTTYPE type = APTTYPE_CURRENT;
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    if (FAILED(CoGetApartmentType(&type, &qualifier)) || qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA) {
+    // Only a single-threaded apartment has calls to serve while it waits. In
+    // the multithreaded apartment (entered by this thread or only the
+    // process's implicit one) and outside any apartment the COM wait handles
+    // no messages at all: a message sent to this thread would stay unanswered
+    // until the thread ends.
+    if (!InSingleThreadedApartment()) {
         Wait();
         return;
     }

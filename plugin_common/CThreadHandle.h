@@ -22,7 +22,8 @@ public:
     void Wait() const;
     // Waits for the thread to end while this apartment keeps serving COM
     // calls, for a thread that makes calls into this apartment. A thread
-    // outside any apartment waits as with Wait.
+    // outside a single-threaded apartment (in the multithreaded one or in
+    // none) waits as with Wait.
     void WaitPumpingCom() const;
 
     // A reference on this DLL for a thread that may outlive the last release

@@ -129,7 +129,6 @@ void DriveRound(REFCLSID clsid, int kind, unsigned seed, HWND window)
 
 TEST(HostileControls, BothPluginsSurviveEverySeededRound)
 {
-    host::Watchdog watchdog(110000, g_round);
     SetUnhandledExceptionFilter(&ReportRound);
     TestWindow window(80, 60);
     unsigned first = 1, count = kRounds;
@@ -138,6 +137,9 @@ TEST(HostileControls, BothPluginsSurviveEverySeededRound)
         count = 1;
     }
     for (unsigned seed = first; seed < first + count; ++seed) {
+        // A bound on each seed, not on the run: a loaded machine slows every
+        // round, only a hanging one stops.
+        host::Watchdog watchdog(30000, g_round);
         DriveRound(mono::CLSID_Kvmon, GRABSIM_MONO, seed, window.Handle());
         if (HasFatalFailure()) return;
         DriveRound(CLSID_Kvcln, GRABSIM_CAMERALINK, seed, window.Handle());

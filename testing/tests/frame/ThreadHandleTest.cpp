@@ -1,7 +1,7 @@
 // The worker-thread handle: the plain wait that answers messages sent to the
 // waiting thread, the wait that keeps an apartment serving COM calls (and
-// falls back to the plain wait outside any apartment), and the module
-// reference a worker thread holds.
+// falls back to the plain wait outside a single-threaded apartment), and the
+// module reference a worker thread holds.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
@@ -46,14 +46,17 @@ struct Sender {
 
 enum class WaitKind { Plain, PumpingCom };
 
-// The waiting side, on a thread of its own that never enters an apartment.
+// The waiting side, on a thread of its own that enters no apartment or,
+// when asked, the multithreaded one.
 struct Waiter {
     WaitKind kind = WaitKind::Plain;
+    bool enterMta = false;
     Sender sender;
     bool done = false;
     static DWORD WINAPI Run(void* p)
     {
         auto* w = static_cast<Waiter*>(p);
+        if (w->enterMta && FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 1;
         HWND wnd = MakeMessageWindow();
         if (!wnd) return 1;
         w->sender.target = wnd;
@@ -65,6 +68,7 @@ struct Waiter {
             worker.WaitPumpingCom();
         w->done = true;
         DestroyWindow(wnd);
+        if (w->enterMta) CoUninitialize();
         return 0;
     }
 };
@@ -97,17 +101,21 @@ TEST(ThreadHandle, WaitsWithoutAThreadReturnAtOnce)
 
 // A worker that sends to the waiting thread's window ends only when the wait
 // answers the message; outside any apartment the COM wait must too, also
-// when another thread keeps the process's MTA (the implicit MTA).
+// when another thread keeps the process's MTA (the implicit MTA), and so
+// must it on a thread that entered the MTA itself.
 TEST(ThreadHandle, WaitsAnswerMessagesSentToTheWaitingThread)
 {
     struct Case {
         const char* name;
         WaitKind kind;
         bool mta;
+        bool waiterInMta;
     } cases[] = {
-        {"Wait", WaitKind::Plain, false},
-        {"WaitPumpingCom outside any apartment", WaitKind::PumpingCom, false},
-        {"WaitPumpingCom in the implicit MTA", WaitKind::PumpingCom, true},
+        {"Wait", WaitKind::Plain, false, false},
+        {"WaitPumpingCom outside any apartment", WaitKind::PumpingCom, false, false},
+        {"WaitPumpingCom in the implicit MTA", WaitKind::PumpingCom, true, false},
+        {"WaitPumpingCom in an explicit MTA", WaitKind::PumpingCom, false, true},
+        {"WaitPumpingCom in an explicit MTA another thread keeps", WaitKind::PumpingCom, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +127,7 @@ TEST(ThreadHandle, WaitsAnswerMessagesSentToTheWaitingThread)
         }
         auto* w = new Waiter;  // left behind if the wait never ends
         w->kind = c.kind;
+        w->enterMta = c.waiterInMta;
         HANDLE t = CreateThread(nullptr, 0, Waiter::Run, w, 0, nullptr);
         ASSERT_NE(t, nullptr);
         const DWORD r = WaitForSingleObject(t, kStuck);
