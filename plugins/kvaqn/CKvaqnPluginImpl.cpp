@@ -47,10 +47,6 @@ const long kBaseSourceCaps = 0x1C1;
 const long kMaxSources = 256;
 const long kSharedLineCaps = 0x70;
 
-// A frame is only ever scaled down: the control's frame holds no more than
-// the unscaled width and height.
-const long kMaxScale = 100;
-
 // Whether value is a multiple of the control's increment; an increment below
 // 1 sets no granularity (a division by 0, or LONG_MIN by -1, would trap).
 bool Granular(long value, long increment)
@@ -468,7 +464,7 @@ bool SizeFits(long value, long minimum, long maximum, long increment)
 
 bool ScaleFits(long percent, long increment, long size, long sizeMinimum)
 {
-    return Granular(percent, increment) && percent <= kMaxScale && Scaled(size, percent) >= sizeMinimum;
+    return Granular(percent, increment) && Scaled(size, percent) >= sizeMinimum;
 }
 }  // namespace
 
@@ -509,10 +505,10 @@ HRESULT CKvaqnPluginImpl::PutScale(long percent, long increment, long FRAME_VALU
     HRESULT hr = NeedControlAndOpen();
     if (FAILED(hr) || FAILED(hr = NeedCaps(SRCCAP_SCALING))) return hr;
     if (!Granular(percent, increment)) return Finish(m_ids.badGranularity);
-    // A scale that would take the frame below its minimum size, or above its
-    // unscaled size, changes nothing.
-    if (percent > kMaxScale || Scaled(m_current->values.*size, percent) < sizeMinimum)
-        return Finish(m_ids.outOfRange);
+    // A scale that would take the frame below its minimum size changes
+    // nothing. The board's scale limits are not checked: what the control's
+    // frame cannot hold is refused at the grab.
+    if (Scaled(m_current->values.*size, percent) < sizeMinimum) return Finish(m_ids.outOfRange);
     m_current->values.*scale = percent;
     return Succeeded();
 }

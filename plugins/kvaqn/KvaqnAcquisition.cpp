@@ -90,17 +90,21 @@ STDMETHODIMP CKvaqnPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
     const long long width = r.values.width, height = r.values.height;
     const long long outWidth = (width * r.values.hScale / 100) & ~3LL;
     const long long outHeight = height * r.values.vScale / 100;
-    // Rows of a fixed-size board hold the scaled width; a variable-size
-    // board keeps rows of the unscaled width padded to 8 bytes.
-    const long long stride = m_boardWidthIncrement == kFixedWidthIncrement ? outWidth * bytesPerPixel
-                                                                           : (width * bytesPerPixel + 7) & ~7LL;
-    // The routine must read samples of the size the control delivers, the
-    // sizes must make a frame at all, and every row read must lie within the
-    // control's frame: no wider than its stride or its unscaled width, no
-    // more rows than its height.
-    if (!frame || bytesPerPixel != DIT_SourceSampleSize(r.routine) || outWidth < 1 || outHeight < 1 ||
-        outWidth > INT_MAX || outHeight > INT_MAX || stride > INT_MAX || outWidth * bytesPerPixel > stride ||
-        outWidth > width || outHeight > height)
+    // Rows of a board whose width increment is 4 (every fixed-size board)
+    // hold the scaled width, in a frame of the scaled size; other boards keep
+    // rows of the unscaled width padded to 8 bytes, in a frame of the
+    // unscaled height.
+    const bool scaledRows = m_boardWidthIncrement == kFixedWidthIncrement;
+    const long long stride = scaledRows ? outWidth * bytesPerPixel : (width * bytesPerPixel + 7) & ~7LL;
+    const bool beyondUnscaled = outWidth > width || outHeight > height;
+    // The routine must read samples of the size the control delivers and the
+    // sizes must make a frame at all. Every row read lies within the
+    // control's frame: a frame of unscaled rows holds no longer rows and no
+    // more of them. Without scaling the host's buffer holds the frame size.
+    if (!frame || bytesPerPixel != DIT_SourceSampleSize(r.routine) || width < 1 || height < 1 ||
+        outWidth < 1 || outHeight < 1 || outWidth > INT_MAX || outHeight > INT_MAX || stride > INT_MAX ||
+        outWidth * bytesPerPixel > stride ||
+        (beyondUnscaled && (!scaledRows || !(m_sourceCaps & SRCCAP_SCALING))))
         return Finish(m_ids.outOfRange);
 
     r.routine(buffer, static_cast<int>(outWidth), static_cast<int>(outHeight), reinterpret_cast<const void*>(frame),

@@ -1,7 +1,9 @@
 // Frames from the stand-in control into the host's buffer: every board model
 // and output type against ffmpeg's top-down export of the picture that fed
-// the frame, both row strides of a scaled frame, the settings sent once, the
-// camera-depth check and the failures of a grab.
+// the frame, both row strides of a scaled frame, a fixed-size board scaling
+// up, the settings sent once, the camera-depth check and the failures of a
+// grab, among them outputs the control's frame or the host's buffer cannot
+// hold.
 #include "KvaqnFixture.h"
 #include "MemoryStream.h"
 #include <cstdint>
@@ -315,5 +317,105 @@ TEST_F(KvaqnGrabTest, AnUnsupportedTableCellFailsAtTheGrab)
     EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xCD), out) << "nothing written";
     EXPECT_EQ(TakeLog(), Lines{}) << "no frame released or defined";
     EXPECT_EQ(KvqSimFrameCount(), 2);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+// A fixed-size board that scales in hardware up to 200 % delivers the scaled
+// frame: its rows hold the scaled width and its frame the scaled rows. The
+// buffer matches ffmpeg's scaling of the picture, exported top-down.
+TEST_F(KvaqnGrabTest, FixedSizeBoardScalesUpToItsLimit)
+{
+    struct Case {
+        long hScale, vScale;
+        const char* picture;  // the scaled frame the board delivers, bottom-up
+        const char* reference;
+        long width, height;
+    };
+    const Case cases[] = {
+        {200, 150, "up200x150.bu", "up200x150.td", 128, 72},
+        {150, 200, "up150x200.bu", "up150x200.td", 96, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hScale << " % by " << c.vScale << " %");
+        KvqBoardProfile b = SmallBoard(42);
+        b.hardwareScaling = 1;
+        const long limits[4] = {25, 200, 25, 100};
+        memcpy(b.hScale, limits, sizeof(limits));
+        memcpy(b.vScale, limits, sizeof(limits));
+        KvqSimAddBoard("KV-S", &b);
+        ASSERT_EQ(p.Open("KV-S"), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_HScale(c.hScale), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_VScale(c.vScale), S_OK) << p.Text();
+        EXPECT_EQ(p.Get(&IImageSource::get_HScale), c.hScale);
+        EXPECT_EQ(p.Get(&IImageSource::get_VScale), c.vScale);
+        ASSERT_EQ(p.Get(&IImageSource::get_OutputWidth), c.width);
+        ASSERT_EQ(p.Get(&IImageSource::get_OutputHeight), c.height);
+        const std::vector<uint8_t> picture = Media(c.picture);
+        ASSERT_EQ(picture.size(), static_cast<size_t>(c.width * c.height));
+        KvqSimSetPicture(picture.data(), c.width, c.height, 1);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(Grab(out, static_cast<size_t>(c.width * c.height)), S_OK) << p.Text();
+        EXPECT_EQ(KvqSimLastStride(), c.width);
+        EXPECT_EQ(KvqSimLastRows(), c.height);
+        EXPECT_TRUE(out == Media(c.reference));
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+}
+
+// A variable-size board keeps rows of the unscaled width in a frame of the
+// unscaled height: a scale above 100 % (its limits allow 200 %) is taken by
+// the setters and refused at the grab, which leaves the host's buffer as it
+// was. The frame stays usable.
+TEST_F(KvaqnGrabTest, UnscaledRowsHoldNoMoreThanTheUnscaledFrame)
+{
+    struct Case {
+        long hScale, vScale, width, height;
+    };
+    const Case cases[] = {{150, 100, 96, 48}, {100, 150, 64, 72}, {200, 200, 128, 96}};
+    KvqBoardProfile b = SmallBoard(112);
+    b.hScale[1] = b.vScale[1] = 200;
+    OpenBoard("KV447X-0", b);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hScale << " % by " << c.vScale << " %");
+        ASSERT_EQ(p.src->put_HScale(c.hScale), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_VScale(c.vScale), S_OK) << p.Text();
+        ASSERT_EQ(p.Get(&IImageSource::get_OutputWidth), c.width);
+        ASSERT_EQ(p.Get(&IImageSource::get_OutputHeight), c.height);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(Grab(out, static_cast<size_t>(c.width * c.height)), kOutOfRange);
+        EXPECT_EQ(p.Text(), kOutOfRangeText);
+        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
+        EXPECT_EQ(KvqSimLastStride(), 64) << "the control's rows hold the unscaled width";
+    }
+    ASSERT_EQ(p.src->put_HScale(100), S_OK);
+    ASSERT_EQ(p.src->put_VScale(100), S_OK);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48), S_OK) << p.Text();
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}
+
+// A board without scaling has its output be the frame, and the host sizes
+// its buffer by the frame: a scale a settings file left in the record is
+// loaded, and refused at the grab without a byte written.
+TEST_F(KvaqnGrabTest, WithoutScalingNoOutputExceedsTheFrame)
+{
+    OpenBoard("KV-A", SmallBoard(42));
+    long caps = 0;
+    ASSERT_EQ(p.src->get_SourceCaps(&caps), S_OK);
+    ASSERT_EQ(caps & SRCCAP_SCALING, 0);
+    MemoryStream* saved = MemoryStream::Create();
+    ASSERT_EQ(p.src->SaveSettings(saved), S_OK);
+    std::vector<uint8_t> bytes = saved->Data();
+    saved->Release();
+    const int32_t scale = 200;
+    memcpy(bytes.data() + 44 + 16, &scale, 4);
+    MemoryStream* in = MemoryStream::Create();
+    in->SetData(bytes);
+    ASSERT_EQ(p.src->LoadSettings(in), S_OK) << p.Text();
+    in->Release();
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 64 * 48), kOutOfRange);
+    EXPECT_EQ(p.Text(), kOutOfRangeText);
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }

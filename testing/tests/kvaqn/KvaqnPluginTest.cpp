@@ -438,8 +438,9 @@ TEST_F(KvaqnTest, ScalesAndOutputSizes)
         {100, 30, kBadGranularity, 100, 100},
         // Half of 20 is below the minimum of 16: nothing changes.
         {20, 50, kOutOfRange, 100, 20},
-        // A frame is only scaled down: above 100 % nothing changes.
-        {200, 150, kOutOfRange, 100, 200},
+        // The scale limits themselves are not checked.
+        {200, 150, S_OK, 150, 300},
+        {64, 500, S_OK, 500, 320},
     };
     for (const ScaleCase& c : cases) {
         ASSERT_EQ(p.src->put_HScale(100), S_OK);
@@ -451,6 +452,8 @@ TEST_F(KvaqnTest, ScalesAndOutputSizes)
     ASSERT_EQ(p.src->put_FrameHeight(102), S_OK);
     EXPECT_EQ(p.src->put_VScale(50), S_OK);
     EXPECT_EQ(p.Get(&IImageSource::get_OutputHeight), 51);
+    EXPECT_EQ(p.src->put_VScale(150), S_OK);
+    EXPECT_EQ(p.Get(&IImageSource::get_OutputHeight), 153);
     ASSERT_EQ(p.src->put_VScale(100), S_OK);
     ASSERT_EQ(p.src->put_FrameHeight(30), S_OK);
     EXPECT_EQ(p.src->put_VScale(50), kOutOfRange);

@@ -6,9 +6,12 @@
 #include "KvaqnFixture.h"
 #include <commctrl.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include "ActivePage.h"
 #include "CallTable.h"
 #include "KvaqnPlugin.h"
+#include "MemoryStream.h"
 #include "ModalDriver.h"
 #include "TestWindow.h"
 
@@ -21,6 +24,14 @@ const HRESULT kNoProxy = Itf(423);
 const char kBadPropertyIdText[] = "The supplied property id is invalid.";
 const char kNoProxyText[] = "The proxy object for communicating with the property pages could not be created.";
 const int kInvoke = 6;  // IDispatch::Invoke's vtable slot
+
+// {A92DE365-EFE4-11D1-BF0C-0020AF152C2E}
+const CLSID kControlClsid = {0xA92DE365, 0xEFE4, 0x11D1, {0xBF, 0x0C, 0x00, 0x20, 0xAF, 0x15, 0x2C, 0x2E}};
+// {7959FE16-4DB8-4151-90E7-1806BC89D27D}
+const CLSID kSpatialPageClsid = {0x7959FE16, 0x4DB8, 0x4151, {0x90, 0xE7, 0x18, 0x06, 0xBC, 0x89, 0xD2, 0x7D}};
+// The Spatial page's scale edits.
+const int kHScaleEdit = 672;
+const int kVScaleEdit = 673;
 
 // {6F766E88-41A9-4D02-B0A5-D06DCB8CB74B}
 const CLSID kProxyClsid = {0x6F766E88, 0x41A9, 0x4D02, {0xB0, 0xA5, 0xD0, 0x6D, 0xCB, 0x8C, 0xB7, 0x4B}};
@@ -455,32 +466,64 @@ TEST_F(KvaqnPropertiesTest, HostCallsFromInsideTheSettingsFrame)
     }
 }
 
-// A scale above 100 % left in the proxy by the pages (the board's scale
-// limits allow it) reaches the record; the grab then refuses rows longer
-// than the control's narrow rows of the unscaled width, and the host's
-// buffer stays as it was.
-TEST_F(KvaqnPropertiesTest, RowsLongerThanTheControlsFrameAreRefusedAtTheGrab)
+// Scales up to a board's limit of 200 %, set on the Spatial page while the
+// settings frame is open, reach the record; a settings file saved then holds
+// them and loads again with them and every board property it holds.
+TEST_F(KvaqnPropertiesTest, ScalesTheSpatialPageSetLoadFromTheirSettingsFile)
 {
-    KvqBoardProfile b = Profile(112);
-    b.hScale[1] = b.vScale[1] = 200;
-    OpenBoard("KV447X-0", b);
-    ASSERT_EQ(p.src->put_FrameWidth(64), S_OK);
-    ASSERT_EQ(p.src->put_FrameHeight(48), S_OK);
-    EXPECT_EQ(p.src->put_HScale(150), kOutOfRange);
+    KvqBoardProfile b = Profile(42);
+    b.nativeWidth = 64;
+    b.nativeHeight = 48;
+    b.hardwareScaling = 1;
+    const long limits[4] = {25, 200, 25, 100};
+    memcpy(b.hScale, limits, sizeof(limits));
+    memcpy(b.vScale, limits, sizeof(limits));
+    OpenBoard("KV4461-0", b);
+    const int kGainSlot = 75;
+    KvqSimSetBoardValue(kGainSlot, 400);
+
+    HRESULT applied = E_FAIL;
+    size_t boxes = 99;
     ASSERT_TRUE(ShowSettings([&] {
-        ComPtr<IKVSpatialPageProps> spatial;
-        if (SUCCEEDED(CoCreateInstance(kProxyClsid, nullptr, CLSCTX_INPROC_SERVER, kSpatialIid,
-                                       spatial.PutVoid())))
-            spatial->put_FrameHScale(150);
+        // The Spatial page over a control object of the open board, as the
+        // frame would drive it: the user types both scales and applies.
+        ComPtr<IUnknown> control;
+        if (FAILED(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.PutVoid())))
+            return;
+        MessageBoxCatcher catcher;
+        host::ActivePage page(kSpatialPageClsid, {control.Get()});
+        if (page.activated != S_OK) return;
+        page.Type(kHScaleEdit, "200");
+        page.Type(kVScaleEdit, "150");
+        applied = page.page->Apply();
+        boxes = catcher.Boxes().size();
     }));
-    ASSERT_EQ(p.Get(&IImageSource::get_HScale), 150);
-    const long width = p.Get(&IImageSource::get_OutputWidth);
-    ASSERT_EQ(width, 96);
-    std::vector<uint8_t> out(96 * 48 + 64, 0xCD);
-    SYSTEMTIME t;
-    EXPECT_EQ(p.src->GrabFrame(out.data(), &t), kOutOfRange);
-    EXPECT_EQ(p.Text(), kOutOfRangeText);
-    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
-    EXPECT_EQ(KvqSimLastStride(), 64) << "the control's rows hold the unscaled width";
+    EXPECT_EQ(applied, S_OK);
+    EXPECT_EQ(boxes, 0u) << "the page took both scales";
+    ASSERT_EQ(p.Get(&IImageSource::get_HScale), 200);
+    ASSERT_EQ(p.Get(&IImageSource::get_VScale), 150);
+
+    MemoryStream* out = MemoryStream::Create();
+    ASSERT_EQ(p.src->SaveSettings(out), S_OK) << p.Text();
+    const std::vector<uint8_t> saved = out->Data();
+    out->Release();
+    ASSERT_EQ(saved.size(), 352u);
+    int32_t scales[2] = {};
+    memcpy(scales, saved.data() + 44 + 16, sizeof(scales));
+    EXPECT_EQ(scales[0], 200);
+    EXPECT_EQ(scales[1], 150);
+
+    ASSERT_EQ(p.src->put_HScale(100), S_OK);
+    ASSERT_EQ(p.src->put_VScale(100), S_OK);
+    KvqSimSetBoardValue(kGainSlot, 100);
+    MemoryStream* in = MemoryStream::Create();
+    in->SetData(saved);
+    EXPECT_EQ(p.src->LoadSettings(in), S_OK) << p.Text();
+    in->Release();
+    EXPECT_EQ(p.Get(&IImageSource::get_HScale), 200);
+    EXPECT_EQ(p.Get(&IImageSource::get_VScale), 150);
+    EXPECT_EQ(KvqSimBoardValue(kGainSlot), 400) << "the file's board properties are restored";
+    EXPECT_EQ(p.Get(&IImageSource::get_OutputWidth), 128);
+    EXPECT_EQ(p.Get(&IImageSource::get_OutputHeight), 72);
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }

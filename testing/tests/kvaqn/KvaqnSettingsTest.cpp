@@ -179,16 +179,15 @@ TEST_F(KvaqnSettingsTest, ShortTransfersFailAndApplyNothing)
     }
 }
 
-// Frame values outside the setters' limits are refused before anything is
-// applied.
+// Frame values the setters refuse (sizes outside the limits, granularity, a
+// scale taking the frame below its minimum size) are refused before anything
+// is applied; scales above the board's scale limits are not.
 TEST_F(KvaqnSettingsTest, OutOfLimitFrameValuesAreRefused)
 {
     OpenBoard("KV447X-0", Profile(112));
     const std::vector<uint8_t> saved = Save();
     struct Case { size_t offset; int32_t value; } cases[] = {
         {52, 2048}, {52, 0}, {52, 322}, {56, 1000}, {56, -2}, {60, 30}, {60, 0}, {64, 1},
-        // A frame is only scaled down.
-        {60, 150}, {64, 200},
     };
     KvqSimClearLog();
     for (const Case& c : cases) {
@@ -199,6 +198,14 @@ TEST_F(KvaqnSettingsTest, OutOfLimitFrameValuesAreRefused)
     }
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(p.Get(&IImageSource::get_FrameWidth), 640);
+    // The scales are not held to the board's scale limits: what the
+    // control's frame cannot hold is refused at the grab.
+    std::vector<uint8_t> above = saved;
+    const int32_t scales[2] = {150, 200};
+    memcpy(above.data() + 60, scales, sizeof(scales));
+    EXPECT_EQ(Load(above), S_OK) << p.Text();
+    EXPECT_EQ(p.Get(&IImageSource::get_HScale), 150);
+    EXPECT_EQ(p.Get(&IImageSource::get_VScale), 200);
 }
 
 // The older layout made by the Python writer: frame values after the block,

@@ -3,6 +3,7 @@
 // video-type, filter and pixel-clock lists, the error box, and help.
 #include "InputPageSupport.h"
 #include "WinHelpCatcher.h"
+#include <algorithm>
 #include <climits>
 
 using namespace input;
@@ -178,15 +179,30 @@ TEST_F(InputPageTest, SlidersSetTheValuesAndApplyWritesTheReferenceHeldAndTheOff
 
 // Steps the control answers below 1 count as 1, and no answer makes a range
 // computation divide by 0 or LONG_MIN by -1 (which would end the host's
-// process): the A/D group works with any step and any bounds.
+// process): the A/D group works with any step and any bounds, and a step
+// below 1 writes what a step of 1 writes.
 TEST_F(InputPageTest, StepsOfAnyAnswerCountAtLeastOne)
 {
-    for (long which : {275L, 277L}) {
-        for (long step : {0L, -1L, LONG_MIN, LONG_MAX}) {
-            SCOPED_TRACE(testing::Message() << "capability " << which << ", step " << step);
+    // Slider position 30 in steps of 1 is -970 µV of offset (shown as -0.97)
+    // or 30 µV of reference.
+    struct Bounds {
+        long which, minimum, maximum;
+        const char* moved;  // the write the slider makes with a step of 1
+    };
+    const Bounds bounds[] = {
+        {275, -1000, 1000, "SetInputOffset -970"},
+        {277, 0, 5000, "SetInputReference 30"},
+        {275, LONG_MIN, LONG_MIN, nullptr},
+        {277, LONG_MIN, LONG_MIN, nullptr},
+    };
+    for (const Bounds& b : bounds) {
+        Lines ofStepOne;
+        for (long step : {1L, 0L, -1L, LONG_MIN, LONG_MAX}) {
+            SCOPED_TRACE(testing::Message() << "capability " << b.which << " from " << b.minimum << " to "
+                                            << b.maximum << ", step " << step);
             KvqSimReset();
             Board board(42);
-            SetCapability(which, {LONG_MIN, LONG_MIN, step, 0});
+            SetCapability(b.which, {b.minimum, b.maximum, step, 0});
             KvqSimSetBoardValue(kOffset, LONG_MIN);
             KvqSimSetBoardValue(kReference, LONG_MIN);
             MessageBoxCatcher boxes(IDNO);
@@ -197,10 +213,19 @@ TEST_F(InputPageTest, StepsOfAnyAnswerCountAtLeastOne)
             EXPECT_TRUE(page.Enabled(IDC_INPUT_GAIN));
             for (int id : kAnalogueValues) EXPECT_TRUE(page.Enabled(id)) << id;
             EXPECT_EQ(page.Items(IDC_INPUT_GAIN).size(), 4u);
-            page.Slide(which == 275 ? IDC_INPUT_OFFSET_SLIDER : IDC_INPUT_REFERENCE_SLIDER, 3);
+            page.Slide(b.which == 275 ? IDC_INPUT_OFFSET_SLIDER : IDC_INPUT_REFERENCE_SLIDER, 30);
             TakeLog();
             EXPECT_EQ(page.page->Apply(), S_OK);
-            EXPECT_EQ(Only(TakeLog(), {"SetInputReference", "SetInputOffset"}).size(), 2u);
+            const Lines writes = Only(TakeLog(), {"SetInputReference", "SetInputOffset"});
+            EXPECT_EQ(writes.size(), 2u);
+            if (step == 1) {
+                if (b.moved) {
+                    EXPECT_NE(std::find(writes.begin(), writes.end(), b.moved), writes.end());
+                }
+                ofStepOne = writes;
+            } else if (step < 1) {
+                EXPECT_EQ(writes, ofStepOne);
+            }
         }
     }
 }
