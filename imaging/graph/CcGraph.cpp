@@ -58,14 +58,14 @@ void AxisMessage(const char* text)
     CcMessageBox(GetFocus(), text, "Error", MB_OK);
 }
 
-// Makes equal limits differ: the maximum grows by 1.0, or, where floats are
-// further apart than that (from 2^24 on), to the next float above it; at the
-// top of the float range the minimum steps down instead.
+// Makes equal finite limits differ: the maximum grows by 1.0, or, where
+// floats are further apart than that (from 2^24 on), to the next float above
+// it; at the top of the float range the minimum steps down instead.
 void SeparateLimits(float& min, float& max)
 {
     float up = max + 1.0f;
     if (up == max) up = std::nextafter(max, HUGE_VALF);
-    if (std::isfinite(up) || !std::isfinite(max))
+    if (std::isfinite(up))
         max = up;
     else
         min = std::nextafter(min, -HUGE_VALF);
@@ -142,10 +142,6 @@ int CcGraph::SetCurveList(CcList* list)
 int CcGraph::SetAxes(float xMin, float xMax, float yMin, float yMax, int xExponent, int xPrecision, int yExponent,
                      int yPrecision)
 {
-    m_s.xMin = xMin;
-    m_s.xMax = xMax;
-    m_s.yMin = yMin;
-    m_s.yMax = yMax;
     m_s.xExponent = xExponent;
     m_s.xPrecision = xPrecision;
     m_s.yExponent = yExponent;
@@ -169,15 +165,18 @@ int CcGraph::SetAxes(float xMin, float xMax, float yMin, float yMax, int xExpone
         m_s.yPrecision = 2;
     }
     const char equal[] = "The Minimum and Maximum values cannot be equal.";
-    if (m_s.xMin == m_s.xMax) {
-        AxisMessage(equal);
-        SeparateLimits(m_s.xMin, m_s.xMax);
-    }
-    if (m_s.yMin == m_s.yMax) {
-        AxisMessage(equal);
-        SeparateLimits(m_s.yMin, m_s.yMax);
-    }
+    if (TakeLimits(m_s.xMin, m_s.xMax, xMin, xMax)) AxisMessage(equal);
+    if (TakeLimits(m_s.yMin, m_s.yMax, yMin, yMax)) AxisMessage(equal);
     return CC_OK;
+}
+
+bool CcGraph::TakeLimits(float& min, float& max, float newMin, float newMax)
+{
+    if (std::isfinite(newMin)) min = newMin;
+    if (std::isfinite(newMax)) max = newMax;
+    if (min != max) return false;
+    SeparateLimits(min, max);
+    return true;
 }
 
 int CcGraph::GetAxes(float* xMin, float* xMax, float* yMin, float* yMax, int* xExponent, int* xPrecision,

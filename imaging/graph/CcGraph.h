@@ -24,6 +24,8 @@ public:
 
     int SetCurveList(CcList* list);
 
+    // A limit that is no finite number keeps the current one; precisions
+    // outside 0..5 and equal limits are corrected, each with a message.
     int SetAxes(float xMin, float xMax, float yMin, float yMax, int xExponent, int xPrecision, int yExponent,
                 int yPrecision);
     int GetAxes(float* xMin, float* xMax, float* yMin, float* yMax, int* xExponent, int* xPrecision,
@@ -68,6 +70,10 @@ public:
 private:
     friend INT_PTR CALLBACK LineStyleDlgProc(HWND, UINT, WPARAM, LPARAM);
 
+    // Takes new limits of one axis into min and max: a limit that is no
+    // finite number keeps the current one, and limits that come out equal
+    // are set apart (true then).
+    static bool TakeLimits(float& min, float& max, float newMin, float newMax);
     // Which of the hit tests' distance rules applies.
     enum HitRule { kHitBoth, kHitX, kHitY };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,17 +45,25 @@ bool ParseFloat(const char* text, float* out)
     return true;
 }
 
+// Room for the text of any field as shown (19 characters at most).
+const size_t kShownSize = 32;
+
+void FormatInt(char (&text)[kShownSize], int value)
+{
+    std::snprintf(text, sizeof(text), "%d", value);
+}
+
 void ShowInt(HWND dlg, int id, int value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%d", value);
+    char text[kShownSize];
+    FormatInt(text, value);
     SetDlgItemTextA(dlg, id, text);
 }
 
-// Shows a limit so that reading the field back (19 characters) gives the
-// same float: "%f" where that holds, else the fewest significant digits that
-// do (nine always do).
-void ShowFloat(HWND dlg, int id, float value)
+// A limit as text that reads back (19 characters) to the same float: "%f"
+// where that holds, else the fewest significant digits that do (nine always
+// do).
+void FormatFloat(char (&shown)[kShownSize], float value)
 {
     const size_t kRead = 19;
     char text[400];
@@ -65,13 +74,24 @@ void ShowFloat(HWND dlg, int id, float value)
         std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
         exact = ParseFloat(text, &back) && back == value;
     }
-    SetDlgItemTextA(dlg, id, text);
+    std::snprintf(shown, sizeof(shown), "%s", text);
 }
 
-// True when the user changed the edit control since it was filled.
-bool Edited(HWND dlg, int id)
+// The whole text of a field.
+std::string FieldText(HWND dlg, int id)
 {
-    return SendDlgItemMessageA(dlg, id, EM_GETMODIFY, 0, 0) != 0;
+    HWND field = GetDlgItem(dlg, id);
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(field)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(field, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+// True when a field no longer holds what it was filled with: typed into
+// (the modify flag) or replaced by a program (WM_SETTEXT leaves the flag
+// clear).
+bool Edited(HWND dlg, int id, const char* shown)
+{
+    return SendDlgItemMessageA(dlg, id, EM_GETMODIFY, 0, 0) != 0 || FieldText(dlg, id) != shown;
 }
 
 // Reads at most 19 characters of a field into value when they parse.
@@ -104,6 +124,9 @@ struct AxesState {
     CcGraph* graph;
     float limits[4];
     int formats[4];
+    // The texts the fields were filled with, in the order above.
+    char shownLimits[4][kShownSize];
+    char shownFormats[4][kShownSize];
 } g_axes;
 
 // Fields in the argument order of GetGridMarkings and SetGridMarkings: the
@@ -181,9 +204,19 @@ int CcGraph::LoadSettings(const char* path)
         return CC_ERROR;
     }
     // The fields lie in file order: a short file replaces only those it holds.
+    float xMin = m_s.xMin, xMax = m_s.xMax, yMin = m_s.yMin, yMax = m_s.yMax;
     DWORD got = 0;
     ReadFile(file, &m_s, sizeof(m_s), &got, nullptr);
     CloseHandle(file);
+    // Limits are taken as SetAxes takes them (without its messages): one
+    // that is no finite number keeps the graph's current one, equal ones
+    // are set apart.
+    TakeLimits(xMin, xMax, m_s.xMin, m_s.xMax);
+    TakeLimits(yMin, yMax, m_s.yMin, m_s.yMax);
+    m_s.xMin = xMin;
+    m_s.xMax = xMax;
+    m_s.yMin = yMin;
+    m_s.yMax = yMax;
     m_s.xTitle[sizeof(m_s.xTitle) - 1] = '\0';
     m_s.yTitle[sizeof(m_s.yTitle) - 1] = '\0';
     m_s.graphTitle[sizeof(m_s.graphTitle) - 1] = '\0';
@@ -248,18 +281,20 @@ INT_PTR CALLBACK XYMinMaxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         g_axes.graph = reinterpret_cast<CcGraph*>(lp);
         g_axes.graph->GetAxes(&l[0], &l[1], &l[2], &l[3], &f[0], &f[1], &f[2], &f[3]);
         for (int i = 0; i < 4; ++i) {
-            ShowFloat(dlg, kLimitIds[i], l[i]);
-            ShowInt(dlg, kFormatIds[i], f[i]);
+            FormatFloat(g_axes.shownLimits[i], l[i]);
+            SetDlgItemTextA(dlg, kLimitIds[i], g_axes.shownLimits[i]);
+            FormatInt(g_axes.shownFormats[i], f[i]);
+            SetDlgItemTextA(dlg, kFormatIds[i], g_axes.shownFormats[i]);
         }
         return TRUE;
     }
     if (Closes(dlg, msg, wp, IDC_AXES_CANCEL)) return TRUE;
     if (msg == WM_COMMAND && LOWORD(wp) == IDC_AXES_APPLY) {
-        // Only the fields the user changed are read: the others keep their
+        // Only the fields that changed are read: the others keep their
         // values exactly.
         for (int i = 0; i < 4; ++i) {
-            if (Edited(dlg, kLimitIds[i])) ReadFloat(dlg, kLimitIds[i], &l[i]);
-            if (Edited(dlg, kFormatIds[i])) ReadInt(dlg, kFormatIds[i], &f[i]);
+            if (Edited(dlg, kLimitIds[i], g_axes.shownLimits[i])) ReadFloat(dlg, kLimitIds[i], &l[i]);
+            if (Edited(dlg, kFormatIds[i], g_axes.shownFormats[i])) ReadInt(dlg, kFormatIds[i], &f[i]);
         }
         g_axes.graph->SetAxes(l[0], l[1], l[2], l[3], f[0], f[1], f[2], f[3]);
         EndDialog(dlg, 1);

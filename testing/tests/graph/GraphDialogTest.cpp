@@ -48,6 +48,9 @@ void TypeText(HWND dlg, int id, const std::string& text)
     for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
 }
 
+const int kAxesIds[] = {IDC_AXES_XMIN, IDC_AXES_XMAX, IDC_AXES_YMIN, IDC_AXES_YMAX,
+                        IDC_AXES_XEXPONENT, IDC_AXES_XPRECISION, IDC_AXES_YEXPONENT, IDC_AXES_YPRECISION};
+
 struct Limits {
     float xmin, xmax, ymin, ymax;
     int xe, xp, ye, yp;
@@ -155,29 +158,81 @@ TEST(GraphDialogs, AxesApplyWithoutEditsKeepsEveryValue)
         {123456.789f, 16777218.0f, -0.0f, 0.1f, 0, 2, 0, 2},
         {-1e-30f, 1e-30f, 1.0f / 3, 2.0f / 3, 2, 3, 4, 5},
     };
-    for (const Limits& c : cases) {
-        SCOPED_TRACE(c.xmax);
+    // A plain Apply, and one after a program put back the text each field
+    // shows: neither changes anything.
+    for (bool setAgain : {false, true}) {
+        for (const Limits& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.xmax << (setAgain ? ", each field set to its own text" : ""));
+            BoxRecorder boxes;
+            CcGraph g;
+            g.SetAxes(c.xmin, c.xmax, c.ymin, c.ymax, c.xe, c.xp, c.ye, c.yp);
+            std::string shownXmax;
+            Drive([&] { return g.DoXYMinMaxDialog(); },
+                  [&](HWND dlg) {
+                      shownXmax = ModalDriver::ControlText(dlg, IDC_AXES_XMAX);
+                      if (setAgain)
+                          for (int id : kAxesIds) ModalDriver::SetControlText(dlg, id, ModalDriver::ControlText(dlg, id));
+                      ModalDriver::PressButton(dlg, IDC_AXES_APPLY);
+                  });
+            // What is shown reads back to the value in the 19 characters read.
+            EXPECT_LE(shownXmax.size(), 19u);
+            EXPECT_EQ(c.xmax, std::strtof(shownXmax.c_str(), nullptr));
+            Limits l = AxesOf(g);
+            EXPECT_TRUE(SameFloat(c.xmin, l.xmin)) << l.xmin;
+            EXPECT_TRUE(SameFloat(c.xmax, l.xmax)) << l.xmax;
+            EXPECT_TRUE(SameFloat(c.ymin, l.ymin)) << l.ymin;
+            EXPECT_TRUE(SameFloat(c.ymax, l.ymax)) << l.ymax;
+            EXPECT_EQ((std::vector<int>{c.xe, c.xp, c.ye, c.yp}), (std::vector<int>{l.xe, l.xp, l.ye, l.yp}));
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+    }
+}
+
+TEST(GraphDialogs, AxesTakeTextSetByAProgram)
+{
+    // Text put in a field with WM_SETTEXT, as automation tools do, leaves
+    // the modify flag clear and still counts as an edit; a field set back to
+    // the text it showed does not. The graph starts at x -5..5, y 10..20,
+    // exponents 1 and -1, precisions 3 and 4.
+    const Limits start = {-5, 5, 10, 20, 1, 3, -1, 4};
+    struct Case {
+        int id;
+        const char* text;
+        const char* thenText;  // set after text, or null
+        Limits want;
+    } cases[] = {
+        {IDC_AXES_XMIN, "-7.25", nullptr, {-7.25f, 5, 10, 20, 1, 3, -1, 4}},
+        {IDC_AXES_XMAX, "1e3", nullptr, {-5, 1000, 10, 20, 1, 3, -1, 4}},
+        {IDC_AXES_YMIN, "0.5", nullptr, {-5, 5, 0.5f, 20, 1, 3, -1, 4}},
+        {IDC_AXES_YMAX, "123456.5", nullptr, {-5, 5, 10, 123456.5f, 1, 3, -1, 4}},
+        {IDC_AXES_XEXPONENT, "-3", nullptr, {-5, 5, 10, 20, -3, 3, -1, 4}},
+        {IDC_AXES_XPRECISION, "0", nullptr, {-5, 5, 10, 20, 1, 0, -1, 4}},
+        {IDC_AXES_YEXPONENT, "6", nullptr, {-5, 5, 10, 20, 1, 3, 6, 4}},
+        {IDC_AXES_YPRECISION, "5", nullptr, {-5, 5, 10, 20, 1, 3, -1, 5}},
+        {IDC_AXES_YMAX, "inf", nullptr, start},  // taken as typed text is
+        {IDC_AXES_XMIN, "77", "-5.000000", start},
+        {IDC_AXES_YPRECISION, "1", "4", start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.text);
         BoxRecorder boxes;
         CcGraph g;
-        g.SetAxes(c.xmin, c.xmax, c.ymin, c.ymax, c.xe, c.xp, c.ye, c.yp);
-        std::string shownXmax;
+        g.SetAxes(start.xmin, start.xmax, start.ymin, start.ymax, start.xe, start.xp, start.ye, start.yp);
+        LRESULT modified = -1;
         Drive([&] { return g.DoXYMinMaxDialog(); },
               [&](HWND dlg) {
-                  shownXmax = ModalDriver::ControlText(dlg, IDC_AXES_XMAX);
-                  // Text put there by a program is no edit of the user's.
-                  ModalDriver::SetControlText(dlg, IDC_AXES_XMIN, "77");
-                  ModalDriver::SetControlText(dlg, IDC_AXES_YPRECISION, "4");
+                  HWND field = GetDlgItem(dlg, c.id);
+                  SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+                  if (c.thenText) SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.thenText));
+                  modified = SendMessageA(field, EM_GETMODIFY, 0, 0);
                   ModalDriver::PressButton(dlg, IDC_AXES_APPLY);
               });
-        // What is shown reads back to the value in the 19 characters read.
-        EXPECT_LE(shownXmax.size(), 19u);
-        EXPECT_EQ(c.xmax, std::strtof(shownXmax.c_str(), nullptr));
+        EXPECT_EQ(0, modified) << "WM_SETTEXT set the modify flag: the case tests nothing";
         Limits l = AxesOf(g);
-        EXPECT_TRUE(SameFloat(c.xmin, l.xmin)) << l.xmin;
-        EXPECT_TRUE(SameFloat(c.xmax, l.xmax)) << l.xmax;
-        EXPECT_TRUE(SameFloat(c.ymin, l.ymin)) << l.ymin;
-        EXPECT_TRUE(SameFloat(c.ymax, l.ymax)) << l.ymax;
-        EXPECT_EQ((std::vector<int>{c.xe, c.xp, c.ye, c.yp}), (std::vector<int>{l.xe, l.xp, l.ye, l.yp}));
+        EXPECT_EQ((std::vector<float>{c.want.xmin, c.want.xmax, c.want.ymin, c.want.ymax}),
+                  (std::vector<float>{l.xmin, l.xmax, l.ymin, l.ymax}));
+        EXPECT_EQ((std::vector<int>{c.want.xe, c.want.xp, c.want.ye, c.want.yp}),
+                  (std::vector<int>{l.xe, l.xp, l.ye, l.yp}));
         EXPECT_TRUE(boxes.Boxes().empty());
     }
 }

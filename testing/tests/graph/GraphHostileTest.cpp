@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -62,6 +63,12 @@ struct Bench {
         CcGraph g;
         g.SetCurveList(&list);
         ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
+        // Whatever the file holds, the limits are finite and differ.
+        float l[4];
+        g.GetAxes(&l[0], &l[1], &l[2], &l[3], nullptr, nullptr, nullptr, nullptr);
+        for (float v : l) ASSERT_TRUE(std::isfinite(v)) << "a limit loaded as " << v;
+        ASSERT_NE(l[0], l[1]);
+        ASSERT_NE(l[2], l[3]);
         HDC dc = canvas.Dc();
         POINT p = {160, 120};
         // Hit tests on the loaded layout, then on a fresh one.

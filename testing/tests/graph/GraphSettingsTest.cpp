@@ -126,6 +126,64 @@ TEST(GraphSettings, ShortFileReplacesOnlyWhatItHolds)
     DeleteFileA(shortFile.c_str());
 }
 
+TEST(GraphSettings, NonFiniteLimitsInAFileKeepTheCurrentOnes)
+{
+    // A file whose limits are x -5..5, y 10..20, crossing (1, 15), with
+    // some limits replaced by infinities and NaNs (as older files may hold),
+    // loaded into a graph whose limits are x -1..1, y 2..3.
+    CcGraph source;
+    source.SetAxes(-5, 5, 10, 20, 0, 2, 0, 2);
+    source.SetAxisCrossing(1, 15);
+    source.SetTitles("From the file", "x", "y");
+    std::string path = TempPath("kv_graph_nonfinite.gsf");
+    ASSERT_EQ(CC_OK, source.SaveSettings(path.c_str()));
+    const std::vector<uint8_t> written = ReadFileBytes(path);
+    const uint32_t kInf = 0x7F800000u, kMinusInf = 0xFF800000u, kNan = 0x7FC00000u, kOtherNan = 0xFFFFFFFFu;
+    const uint32_t kOne = 0x3F800000u, kKeep = 0;  // 1.0f; kKeep leaves the file's value
+    const size_t offsets[4] = {32, 40, 44, 52};      // x min, x max, y min, y max
+    struct Case {
+        uint32_t bits[4];
+        float want[4];
+    } cases[] = {
+        {{kInf, kInf, kInf, kInf}, {-1, 1, 2, 3}},
+        {{kMinusInf, kMinusInf, kNan, kNan}, {-1, 1, 2, 3}},
+        {{kNan, kKeep, kKeep, kOtherNan}, {-1, 5, 10, 3}},
+        {{kKeep, kMinusInf, kInf, kKeep}, {-5, 1, 2, 20}},
+        {{kOne, kNan, kKeep, kKeep}, {1, 2, 10, 20}},  // equal once the current one stays
+        {{kKeep, kKeep, kKeep, kKeep}, {-5, 5, 10, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.bits[0] << " " << c.bits[1] << " " << c.bits[2] << " "
+                                        << c.bits[3]);
+        std::vector<uint8_t> bytes = written;
+        for (int i = 0; i < 4; ++i)
+            if (c.bits[i] != kKeep) std::memcpy(&bytes[offsets[i]], &c.bits[i], 4);
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        BoxRecorder boxes;
+        CcGraph g;
+        g.SetAxes(-1, 1, 2, 3, 0, 2, 0, 2);
+        ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
+        float l[4], xc, yc;
+        g.GetAxes(&l[0], &l[1], &l[2], &l[3], nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(std::vector<float>(c.want, c.want + 4), std::vector<float>(l, l + 4));
+        // The rest of the file is taken as it is.
+        g.GetAxisCrossing(&xc, &yc);
+        EXPECT_EQ(1.0f, xc);
+        EXPECT_EQ(15.0f, yc);
+        char t[80];
+        g.GetTitles(t, nullptr, nullptr);
+        EXPECT_STREQ("From the file", t);
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    // A file of finite limits comes back byte for byte.
+    ASSERT_TRUE(WriteFileBytes(path, written));
+    CcGraph g;
+    ASSERT_EQ(CC_OK, g.LoadSettings(path.c_str()));
+    ASSERT_EQ(CC_OK, g.SaveSettings(path.c_str()));
+    EXPECT_TRUE(written == ReadFileBytes(path));
+    DeleteFileA(path.c_str());
+}
+
 TEST(GraphSettings, TextsEndInsideTheirFields)
 {
     CcGraph source;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CcCurve.h"
 #include "CcGraph.h"
@@ -170,6 +171,48 @@ TEST(Graph, EqualLimitsAlwaysComeApart)
         EXPECT_EQ(c.wantMax, ymax);
         EXPECT_TRUE(std::isfinite(xmax) && std::isfinite(xmin));
         EXPECT_EQ(2u, boxes.Boxes().size());
+    }
+}
+
+TEST(Graph, SetAxesTakesOnlyFiniteLimits)
+{
+    // Each limit that is no finite number keeps the current one (x -5..5,
+    // y 10..20); limits that come out equal are set apart with the message.
+    const float inf = HUGE_VALF, nan = std::nanf("");
+    struct Case {
+        float xmin, xmax, ymin, ymax;
+        float want[4];
+        size_t boxes;
+    } cases[] = {
+        {inf, inf, inf, inf, {-5, 5, 10, 20}, 0},
+        {-inf, -inf, -inf, -inf, {-5, 5, 10, 20}, 0},
+        {nan, nan, nan, nan, {-5, 5, 10, 20}, 0},
+        {-inf, inf, -nan, nan, {-5, 5, 10, 20}, 0},
+        {inf, 7, nan, 30, {-5, 7, 10, 30}, 0},
+        {1, -inf, -inf, 12, {1, 5, 10, 12}, 0},
+        {nan, 2, 15, inf, {-5, 2, 15, 20}, 0},
+        {-3, nan, -inf, 11, {-3, 5, 10, 11}, 0},
+        {9, -inf, 25, nan, {9, 5, 25, 20}, 0},      // the other way round is kept
+        {5, nan, inf, 10, {5, 6, 10, 11}, 2},        // equal once the current ones stay
+        {nan, -5, 20, -inf, {-5, -4, 20, 21}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xmin << " " << c.xmax << " " << c.ymin << " " << c.ymax);
+        BoxRecorder boxes;
+        CcGraph g;
+        g.SetAxes(-5, 5, 10, 20, 0, 2, 0, 2);
+        EXPECT_EQ(CC_OK, g.SetAxes(c.xmin, c.xmax, c.ymin, c.ymax, 1, 3, -1, 4));
+        float l[4];
+        int xe, xp, ye, yp;
+        g.GetAxes(&l[0], &l[1], &l[2], &l[3], &xe, &xp, &ye, &yp);
+        EXPECT_EQ(std::vector<float>(c.want, c.want + 4), std::vector<float>(l, l + 4));
+        for (float v : l) EXPECT_TRUE(std::isfinite(v)) << v;
+        EXPECT_NE(l[0], l[1]);
+        EXPECT_NE(l[2], l[3]);
+        // The formats are taken whatever the limits.
+        EXPECT_EQ((std::vector<int>{1, 3, -1, 4}), (std::vector<int>{xe, xp, ye, yp}));
+        ASSERT_EQ(c.boxes, boxes.Boxes().size());
+        for (const auto& b : boxes.Boxes()) EXPECT_EQ("The Minimum and Maximum values cannot be equal.", b.text);
     }
 }
 
