@@ -220,8 +220,16 @@ bool CControlConfig::Load(IStream* stream)
     if (!stream) return false;
     STATSTG stat = {};
     if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return false;
-    const LONG size = static_cast<LONG>(stat.cbSize.LowPart);
-    if (size <= 0 || size > ControlConfigFile::MAX_BYTES) return false;
+    // The text runs from the current position to the end: the host may keep
+    // data of its own before it. A stream that cannot tell its position is
+    // read as one at its start.
+    ULARGE_INTEGER position = {};
+    const LARGE_INTEGER here = {};
+    if (FAILED(stream->Seek(here, STREAM_SEEK_CUR, &position))) position.QuadPart = 0;
+    if (position.QuadPart >= stat.cbSize.QuadPart) return false;
+    const ULONGLONG remaining = stat.cbSize.QuadPart - position.QuadPart;
+    if (remaining > ControlConfigFile::MAX_BYTES) return false;
+    const ULONG size = static_cast<ULONG>(remaining);
     std::vector<char> bytes;
     try {
         bytes.resize(static_cast<size_t>(size) + 1);
@@ -229,10 +237,10 @@ bool CControlConfig::Load(IStream* stream)
         return false;
     }
     ULONG read = 0;
-    if (FAILED(stream->Read(bytes.data(), static_cast<ULONG>(size), &read)) || read == 0) return false;
-    // Only what was read is text: a stream not at its start gives fewer
-    // bytes, and one that claims more than was asked gives no more.
-    if (read > static_cast<ULONG>(size)) read = static_cast<ULONG>(size);
+    if (FAILED(stream->Read(bytes.data(), size, &read)) || read == 0) return false;
+    // Only what was read is text: a short read gives fewer bytes, and a
+    // stream that claims more than was asked gives no more.
+    if (read > size) read = size;
     bytes[read] = '\0';
     m_tree.Clear();
     return Parse(bytes.data(), static_cast<int>(read));

@@ -41,8 +41,9 @@ public:
     // Writes the text; false for a null stream, a failed or short write, or a
     // line longer than the line buffer.
     bool Save(IStream* stream) const;
-    // Replaces the map with the text read from the stream's current position;
-    // false for a stream that is empty or larger than the file can be.
+    // Replaces the map with the text read from the stream's current position
+    // to its end (where the stream is left); false for a stream with nothing
+    // left there or more than the file can be, or whose size is unknown.
     bool Load(IStream* stream);
     // Parses text (size bytes, overwritten while parsing; the last byte is
     // taken as the writer's final line end) into the map.

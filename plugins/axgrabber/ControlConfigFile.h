@@ -14,8 +14,9 @@ struct ControlConfigFile {
     static const char kHeader[];
     // Bytes of the buffer one line is formatted into, its NUL included.
     enum { LINE_BUFFER = 400 };
-    // The longest text a stream may hold. A saved configuration is a few
-    // dozen lines of at most LINE_BUFFER bytes; a stream that reports more
-    // is not one of ours, and is read as a failure rather than allocated.
+    // The longest text a stream may hold from its position to its end. A
+    // saved configuration is a few dozen lines of at most LINE_BUFFER bytes;
+    // a stream with more left is not one of ours, and is read as a failure
+    // rather than allocated.
     enum { MAX_BYTES = 1024 * 1024 };
 };

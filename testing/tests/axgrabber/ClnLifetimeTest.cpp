@@ -1,5 +1,6 @@
 // The Camera Link plug-in's connections to its control and its lifetime.
 #include "ClnFixture.h"
+#include "CrashExit.h"
 #include <algorithm>
 #include <string>
 
@@ -64,24 +65,38 @@ TEST_F(ClnTest, NotificationHeldPastTheDisconnectionFindsNoPluginDuringRelease)
 {
     // The control took its snapshot of the sinks before the plug-in went, and
     // calls the sink while its container closes it: the plug-in has let go
-    // of the control by then.
+    // of the control by then. Were the sink still to reach the plug-in, the
+    // late change would read a control already gone (a crash) or wait on it
+    // (a hang): either ends the run at once with this.
+    const char kFault[] = "a change held past the disconnection reached the plug-in during its release "
+                          "(the notification sink not detached before the control was released)";
+    host::CrashExit crash(kFault);
     for (long dispid : {kAcquireType, kDataFormat}) {
         for (bool uninitialize : {false, true}) {
             SCOPED_TRACE(std::to_string(dispid) + (uninitialize ? " after Uninitialize" : " without Uninitialize"));
+            host::Watchdog watchdog(45000, kFault);
             Make();
             GrabSimHoldChanged(kKind);
             ChangeArgs args = {dispid};
             HANDLE thread = CreateThread(nullptr, 0, &FireChangedOnOwnThread, &args, 0, nullptr);
             ASSERT_NE(thread, nullptr);
-            while (GrabSimHeldChanges(kKind) == 0) Sleep(1);
+            const DWORD start = GetTickCount();
+            while (GrabSimHeldChanges(kKind) == 0 && GetTickCount() - start < 10000) Sleep(1);
+            if (GrabSimHeldChanges(kKind) == 0) {
+                WaitForSingleObject(thread, 20000);
+                CloseHandle(thread);
+                FAIL() << "the stand-in never held the change notification";
+            }
             if (uninitialize) {
                 EXPECT_EQ(p.dev->Uninitialize(0), S_OK);
             }
             p.src.Reset();
             p.err.Reset();
             p.dev.Reset();
-            EXPECT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+            const DWORD waited = WaitForSingleObject(thread, 20000);
             CloseHandle(thread);
+            ASSERT_EQ(waited, WAIT_OBJECT_0) << "the held change was still under way 20 s after the release: "
+                                             << kFault;
             // Delivered while the container closed the control, and answered without a failure.
             const Lines log = ClnLog();
             EXPECT_NE(std::find(log.begin(), log.end(), "Held(" + std::to_string(dispid) + "):closing"), log.end());

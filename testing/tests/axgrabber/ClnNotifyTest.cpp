@@ -13,6 +13,7 @@ using namespace cln;
 namespace {
 
 const HRESULT kStreamWrite = host::Itf(509);
+const HRESULT kStreamRead = host::Itf(510);
 
 std::vector<uint8_t> Bytes(const std::string& s)
 {
@@ -133,6 +134,46 @@ TEST_F(ClnTest, SettingsCarryTheImageTypeAndTheThreeTexts)
     // Without ImageType the load reports the write text.
     EXPECT_EQ(p.LoadBytes(Bytes("Timeout = 4\r\n")), kStreamWrite);
     EXPECT_EQ(p.Text(), "An error occurred while writing to the stream.");
+}
+
+TEST_F(ClnTest, SettingsTextInsideTheHostsOwnStreamLoadsFromItsPosition)
+{
+    Make();
+    // 74 bytes of text after 2 MiB of the host's own data, and some of the
+    // host's after it.
+    const std::string text = "// Korvane, Inc - Control Config File v1.0\r\n\r\nImageType = 2\r\nTimeout = 9\r\n";
+    ASSERT_EQ(text.size(), 74u);
+    const size_t before = 2 * 1024 * 1024;
+    const std::string hostAfter = std::string("\0\x7Fhost", 6);
+    std::vector<uint8_t> bytes(before, 0xA5);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.insert(bytes.end(), hostAfter.begin(), hostAfter.end());
+    MemoryStream* s = MemoryStream::Create(bytes);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(before);
+    ASSERT_EQ(s->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+    ClnLog();
+    EXPECT_EQ(p.src->LoadSettings(s), S_OK);
+    EXPECT_EQ(p.Text(), kSucceeded);
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_GRAY16);
+    EXPECT_EQ(GrabSimProperty(kKind, 30), 9);
+    EXPECT_EQ(s->Position(), bytes.size());  // read to its end
+    s->Release();
+
+    // More than the largest settings file left after the position: refused
+    // before anything is read or applied.
+    ASSERT_EQ(p.src->put_ImageType(IMAGE_TYPE_GRAY8), S_OK);
+    bytes.resize(before + text.size());
+    bytes.resize(bytes.size() + before, 0x5A);
+    s = MemoryStream::Create(bytes);
+    ASSERT_EQ(s->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+    ClnLog();
+    EXPECT_EQ(p.src->LoadSettings(s), kStreamRead);
+    EXPECT_EQ(p.Text(), "An error occurred while reading from the stream.");
+    EXPECT_TRUE(ClnLog().empty());
+    EXPECT_EQ(p.Get(&IImageSource::get_ImageType), IMAGE_TYPE_GRAY8);
+    EXPECT_EQ(s->Position(), before);
+    s->Release();
 }
 
 TEST_F(ClnTest, EverySettingsTableRowRoundTripsWithAValueOfItsOwn)

@@ -2,10 +2,13 @@
 // restoring to a control through IDispatch, loading from short streams.
 #include <gtest/gtest.h>
 #include "CControlConfig.h"
+#include "CrashExit.h"
 #include "FileBytes.h"
 #include "HeapCheck.h"
 #include "MemoryStream.h"
+#include "SourcePlugin.h"
 #include <windows.h>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -129,6 +132,81 @@ public:
         Set(id, params->rgvarg[0]);
         return S_OK;
     }
+};
+
+// A host's stream with the settings text somewhere inside it: `before`
+// bytes of the host's own (only counted, read as 'H'), then `rest` (the text
+// and whatever the host keeps after it), then `after` more bytes of the
+// host's (counted, read as 'h'). Positions and sizes are 64-bit, so the text
+// may sit past 4 GiB. Seek and Stat can be made to fail; reads log
+// how many bytes they were asked for.
+class HostStream : public IStream {
+public:
+    HostStream(ULONGLONG before, std::string rest, ULONGLONG after = 0)
+        : m_before(before), m_rest(std::move(rest)), m_after(after)
+    {
+    }
+    ULONGLONG position = 0;
+    bool seekFails = false;
+    bool statFails = false;
+    std::vector<ULONG> reads;
+    ULONGLONG Size() const { return m_before + m_rest.size() + m_after; }
+
+    STDMETHOD(QueryInterface)(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) ||
+            IsEqualIID(iid, IID_IStream)) {
+            *out = static_cast<IStream*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return 2; }
+    STDMETHOD_(ULONG, Release)() override { return 1; }
+    STDMETHOD(Read)(void* pv, ULONG cb, ULONG* read) override
+    {
+        reads.push_back(cb);
+        ULONG n = 0;
+        for (char* out = static_cast<char*>(pv); n < cb && position < Size(); ++n, ++position) {
+            const ULONGLONG inRest = position - m_before;
+            out[n] = position < m_before ? 'H' : inRest < m_rest.size() ? m_rest[static_cast<size_t>(inRest)] : 'h';
+        }
+        if (read) *read = n;
+        return n < cb ? S_FALSE : S_OK;
+    }
+    STDMETHOD(Write)(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+    STDMETHOD(Seek)(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPos) override
+    {
+        if (seekFails) return E_NOTIMPL;
+        const LONGLONG base = origin == STREAM_SEEK_SET   ? 0
+                              : origin == STREAM_SEEK_CUR ? static_cast<LONGLONG>(position)
+                                                          : static_cast<LONGLONG>(Size());
+        if (base + move.QuadPart < 0) return STG_E_INVALIDFUNCTION;
+        position = static_cast<ULONGLONG>(base + move.QuadPart);
+        if (newPos) newPos->QuadPart = position;
+        return S_OK;
+    }
+    STDMETHOD(SetSize)(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    STDMETHOD(CopyTo)(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    STDMETHOD(Commit)(DWORD) override { return S_OK; }
+    STDMETHOD(Revert)() override { return E_NOTIMPL; }
+    STDMETHOD(LockRegion)(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(UnlockRegion)(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHOD(Stat)(STATSTG* stat, DWORD) override
+    {
+        if (statFails) return STG_E_ACCESSDENIED;
+        std::memset(stat, 0, sizeof(*stat));
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = Size();
+        return S_OK;
+    }
+    STDMETHOD(Clone)(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ULONGLONG m_before;
+    std::string m_rest;
+    ULONGLONG m_after;
 };
 
 }  // namespace
@@ -301,6 +379,8 @@ TEST(ControlConfigFile, HostileStreamSizesAndCountsStayWithinTheText)
     // taken as the line end, so the value loses its last digit.
     const std::string text = "Alpha = 1234\n";
     const std::string unended = "Alpha = 12";
+    const char kSizeFault[] = "a stream size beyond the largest file allocated and read";
+    const char kCountFault[] = "a read count larger than asked not cut to the buffer";
     const struct {
         const char* what;
         std::string bytes;
@@ -308,24 +388,97 @@ TEST(ControlConfigFile, HostileStreamSizesAndCountsStayWithinTheText)
         ULONG overstated;
         bool loads;
         std::vector<std::string> entries;
+        const char* fault;  // what a crash or a hang here would show
     } cases[] = {
-        {"size 0x7FFFFFFF", text, 0x7FFFFFFF, 0, false, {"Kept=I:1"}},
-        {"size just past the largest file", text, ControlConfigFile::MAX_BYTES + 1LL, 0, false, {"Kept=I:1"}},
-        {"size past 4 GiB whose low half is negative", text, 0x1FFFFFFF0LL, 0, false, {"Kept=I:1"}},
-        {"size of the largest file, fewer bytes", text, ControlConfigFile::MAX_BYTES, 0, true, {"Alpha=I:1234"}},
-        {"read claims more than asked", unended, -1, 1000, true, {"Alpha=I:1"}},
-        {"read claims 4 GiB less one", unended, -1, 0xFFFFFFFFu - 10, true, {"Alpha=I:1"}},
+        {"size 0x7FFFFFFF", text, 0x7FFFFFFF, 0, false, {"Kept=I:1"}, kSizeFault},
+        {"size just past the largest file", text, ControlConfigFile::MAX_BYTES + 1LL, 0, false, {"Kept=I:1"},
+         kSizeFault},
+        {"size past 4 GiB whose low half is negative", text, 0x1FFFFFFF0LL, 0, false, {"Kept=I:1"}, kSizeFault},
+        {"size of the largest file, fewer bytes", text, ControlConfigFile::MAX_BYTES, 0, true, {"Alpha=I:1234"},
+         kSizeFault},
+        {"read claims more than asked", unended, -1, 1000, true, {"Alpha=I:1"}, kCountFault},
+        {"read claims 4 GiB less one", unended, -1, 0xFFFFFFFFu - 10, true, {"Alpha=I:1"}, kCountFault},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Such a fault writes past the buffer or reads on past the text: a
+        // crash or a hang ends the run at once, naming it.
+        host::CrashExit crash(c.fault);
+        host::Watchdog watchdog(20000, c.fault);
         CControlConfig config;
         ASSERT_TRUE(config.SetInt(L"Kept", 1));
         MemoryStream* s = MemoryStream::Create(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
         s->ReportSize(c.reported);
         s->OverstateReads(c.overstated);
-        EXPECT_EQ(config.Load(s), c.loads);
+        EXPECT_EQ(config.Load(s), c.loads) << c.fault;
         s->Release();
-        EXPECT_EQ(Dump(config), c.entries);
+        EXPECT_EQ(Dump(config), c.entries) << c.fault;
+        EXPECT_TRUE(host::HeapsValid()) << c.fault;
+    }
+}
+
+TEST(ControlConfigFile, TextRunsFromTheCurrentPositionToTheEnd)
+{
+    // The text is read from where the host left the stream to its end,
+    // whatever the host keeps before it; what is left there, not the whole
+    // stream, is bounded by the largest file.
+    const std::string text = kHeader + "Alpha = 11\r\nBeta = 22\r\n";
+    const std::string hostData = std::string("\0\x01host's own data", 18);
+    const ULONGLONG kMiB = 1024 * 1024;
+    const ULONGLONG fill = ControlConfigFile::MAX_BYTES - text.size();  // the largest file in all
+    const std::vector<std::string> loaded = {"Alpha=I:11", "Beta=I:22"};
+    const std::vector<std::string> kept = {"Kept=I:1"};
+    enum Where { AT_TEXT, AT_END, PAST_END };
+    const struct {
+        const char* what;
+        ULONGLONG before;
+        std::string rest;
+        ULONGLONG after;
+        Where where;
+        bool seekFails, statFails;
+        bool loads;
+    } cases[] = {
+        {"2 MiB of the host's before the text", 2 * kMiB, text, 0, AT_TEXT, false, false, true},
+        {"2 MiB before, the host's data after", 2 * kMiB, text + hostData, 0, AT_TEXT, false, false, true},
+        {"text past 4 GiB", 4098 * kMiB, text, 0, AT_TEXT, false, false, true},
+        {"whole size whose low half is negative", 0x7FFFFFF0ULL, text, 0, AT_TEXT, false, false, true},
+        {"the largest file left after 2 MiB", 2 * kMiB, text, fill, AT_TEXT, false, false, true},
+        {"a byte more than the largest file left", 2 * kMiB, text, fill + 1, AT_TEXT, false, false, false},
+        {"4 GiB left after 2 MiB", 2 * kMiB, text, 4096 * kMiB, AT_TEXT, false, false, false},
+        {"low half of what is left small", 2 * kMiB, text, 4096 * kMiB - text.size() + 10, AT_TEXT, false, false,
+         false},
+        {"position at the end", 2 * kMiB, text, 0, AT_END, false, false, false},
+        {"position past the end", 2 * kMiB, text, 0, PAST_END, false, false, false},
+        {"no Seek, at the start", 0, text, 0, AT_TEXT, true, false, true},
+        {"no Seek, 2 MiB before: bounded by the whole", 2 * kMiB, text, 0, AT_TEXT, true, false, false},
+        {"no Stat", 0, text, 0, AT_TEXT, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A text bounded by the whole stream, or what is left not bounded,
+        // could read gigabytes or past the buffer: ended at once, named.
+        char fault[160];
+        snprintf(fault, sizeof(fault), "%s: the text not bounded by what is left from the position", c.what);
+        host::CrashExit crash(fault);
+        host::Watchdog watchdog(20000, fault);
+        CControlConfig config;
+        ASSERT_TRUE(config.SetInt(L"Kept", 1));
+        HostStream s(c.before, c.rest, c.after);
+        s.position = c.where == AT_TEXT ? c.before : c.where == AT_END ? s.Size() : s.Size() + 100;
+        const ULONGLONG start = s.position;
+        s.seekFails = c.seekFails;
+        s.statFails = c.statFails;
+        EXPECT_EQ(config.Load(&s), c.loads);
+        EXPECT_EQ(Dump(config), c.loads ? loaded : kept);
+        if (c.loads) {
+            // One read of exactly what is left, ending where a reader of the
+            // text to its end would.
+            EXPECT_EQ(s.reads, std::vector<ULONG>{static_cast<ULONG>(s.Size() - start)});
+            EXPECT_EQ(s.position, s.Size());
+        } else {
+            EXPECT_TRUE(s.reads.empty());
+            EXPECT_EQ(s.position, start);
+        }
         EXPECT_TRUE(host::HeapsValid());
     }
 }
