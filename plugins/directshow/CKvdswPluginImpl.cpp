@@ -110,12 +110,10 @@ HRESULT CKvdswPluginImpl::DirectXError(HRESULT hr)
     return PassThrough(hr, Bstr::FromAnsi(text));
 }
 
-HRESULT CKvdswPluginImpl::ReturnString(BSTR* out, const wchar_t* text)
+HRESULT CKvdswPluginImpl::HandOut(BSTR* out, BSTR copy, UINT failure)
 {
-    BSTR s = SysAllocString(text);
-    if (!s) return Finish(MSG_NO_RESOURCES);
-    *out = s;
-    return Succeeded();
+    *out = copy;
+    return copy ? Succeeded() : Finish(failure);
 }
 
 // ---- devices and graph ----
@@ -292,7 +290,7 @@ STDMETHODIMP CKvdswPluginImpl::Uninitialize(long) { return Succeeded(); }
 STDMETHODIMP CKvdswPluginImpl::get_FamilyName(BSTR* name)
 {
     if (!name) return Finish(MSG_NULL_POINTER);
-    return ReturnString(name, kFamilyName);
+    return HandOut(name, SysAllocString(kFamilyName), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_DeviceCount(long* count)
@@ -307,10 +305,7 @@ STDMETHODIMP CKvdswPluginImpl::GetDeviceName(BSTR* name, long index)
     if (!name) return Finish(MSG_NULL_POINTER);
     if (index < 0 || index >= m_deviceCount || !m_deviceNames.At(index)) return Finish(MSG_BAD_DEVICE_ID);
     BSTR item = m_deviceNames.At(index);
-    BSTR out = SysAllocStringLen(item, SysStringLen(item));
-    if (!out) return Finish(MSG_NO_RESOURCES);
-    *name = out;
-    return Succeeded();
+    return HandOut(name, SysAllocStringLen(item, SysStringLen(item)), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::OpenDevice(BSTR name)
@@ -474,10 +469,7 @@ STDMETHODIMP CKvdswPluginImpl::GetMediaTypeDescription(long index, BSTR* text)
     if (!m_open) return Finish(MSG_NOT_OPEN);
     char buffer[kDescriptionSize];
     if (FAILED(m_mediaTypes.GetDescription(index, buffer, kDescriptionSize))) return Finish(MSG_NO_MEDIA_DESCRIPTION);
-    Bstr out = Bstr::FromAnsi(buffer);
-    if (!out) return Finish(MSG_NO_MEDIA_DESCRIPTION);
-    *text = out.Detach();
-    return Succeeded();
+    return HandOut(text, Bstr::FromAnsi(buffer).Detach(), MSG_NO_MEDIA_DESCRIPTION);
 }
 
 STDMETHODIMP CKvdswPluginImpl::put_ActiveMediaType(long index)
@@ -654,14 +646,14 @@ STDMETHODIMP CKvdswPluginImpl::get_SettingsFileExtension(BSTR* ext)
 {
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (!ext) return Finish(MSG_NULL_POINTER);
-    return ReturnString(ext, kSettingsExtension);
+    return HandOut(ext, SysAllocString(kSettingsExtension), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_SettingsFileDescription(BSTR* text)
 {
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (!text) return Finish(MSG_NULL_POINTER);
-    return ReturnString(text, kSettingsDescription);
+    return HandOut(text, SysAllocString(kSettingsDescription), MSG_NO_RESOURCES);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // the device joins.
 #include "DswFixture.h"
 #include "CallTable.h"
+#include "ImportPatch.h"
 #include <algorithm>
+#include <functional>
 #include "qedit.h"
 
 using namespace dsw;
@@ -104,6 +106,9 @@ HRESULT PluginCanUnload()
     auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
     return canUnload ? canUnload() : E_FAIL;
 }
+
+BSTR WINAPI FailingAlloc(const OLECHAR*) { return nullptr; }
+BSTR WINAPI FailingAllocLen(const OLECHAR*, UINT) { return nullptr; }
 
 }  // namespace
 
@@ -473,4 +478,51 @@ TEST(DswDevices, CloseOrReleaseRightAfterStopStreaming)
         }
     }
     CapSimReset();
+}
+
+TEST(DswDevices, TextsAreNullWhenMemoryRunsOut)
+{
+    // Every text the plug-in hands out, with the plug-in's string copies
+    // failing: the caller's out value is null (never the value it held
+    // before) and the answer says so; with memory back each text comes out.
+    Plugin p;
+    Plugin::CreateOpen(p, L"KV Test Camera");
+    HMODULE module = GetModuleHandleA("KvdswPlugin.dll");
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        const char* what;
+        std::function<HRESULT(Plugin&, BSTR*)> call;
+        HRESULT failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"family", [](Plugin& q, BSTR* out) { return q.dev->get_FamilyName(out); }, Itf(517),
+         "Windows Video Capture Sources"},
+        {"device name", [](Plugin& q, BSTR* out) { return q.dev->GetDeviceName(out, 0); }, Itf(517),
+         "KV Test Camera"},
+        {"settings extension", [](Plugin& q, BSTR* out) { return q.src->get_SettingsFileExtension(out); },
+         Itf(517), "dsw"},
+        {"settings description", [](Plugin& q, BSTR* out) { return q.src->get_SettingsFileDescription(out); },
+         Itf(517), "Video for Windows Plugin Settings"},
+        {"media type description", [](Plugin& q, BSTR* out) { return q.src->GetMediaTypeDescription(0, out); },
+         Itf(527), "30x20, 24-bit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BSTR out = reinterpret_cast<BSTR>(0x1234);
+        HRESULT hr = S_OK;
+        {
+            host::ImportPatch alloc(module, "oleaut32.dll", "SysAllocString", reinterpret_cast<void*>(FailingAlloc));
+            host::ImportPatch allocLen(module, "oleaut32.dll", "SysAllocStringLen",
+                                       reinterpret_cast<void*>(FailingAllocLen));
+            ASSERT_TRUE(alloc.Active());
+            ASSERT_TRUE(allocLen.Active());
+            hr = c.call(p, &out);
+        }
+        EXPECT_EQ(hr, c.failure);
+        EXPECT_EQ(out, nullptr) << "the caller's earlier out value was left in place";
+        Bstr again;
+        EXPECT_EQ(c.call(p, again.Put()), S_OK);
+        EXPECT_EQ(host::Narrow(again), c.text);
+    }
 }
