@@ -175,19 +175,28 @@ HRESULT CKvdswPluginImpl::BuildGraph(IBaseFilter* capture)
 // reference on the graph until it is done; taking the filters out under that
 // thread's feet would bring the host down. The graph is stopped (which lets
 // such a thread finish), its references are awaited back down to those the
-// built graph had, and the stop is confirmed; each wait is bounded.
+// built graph had, and the stop is confirmed. Both waits share one bound: a
+// graph that neither gives its references back nor settles holds the close
+// up for about three seconds in all, after which the close goes on.
 void CKvdswPluginImpl::StopGraph(IMediaControl* control)
 {
+    const DWORD kBoundMs = 3000;
     const DWORD kStepMs = 10;
-    const int kSteps = 300;
+    const DWORD start = GetTickCount();
+    // Milliseconds left of the bound, 0 once it has passed.
+    auto left = [start]() -> DWORD {
+        const DWORD spent = GetTickCount() - start;
+        return spent < kBoundMs ? kBoundMs - spent : 0;
+    };
     control->Stop();
     // Counted through the interface the built graph's count was taken
     // through; the caller's reference on the control is the one beyond it.
-    for (int i = 0; i < kSteps && m_graph && References(m_graph.Get()) > m_graphReferences + 1; ++i)
-        Sleep(kStepMs);
+    while (left() && m_graph && References(m_graph.Get()) > m_graphReferences + 1) Sleep(kStepMs);
     OAFilterState state = State_Stopped;
-    for (int i = 0; i < kSteps; ++i) {
-        if (control->GetState(kStepMs, &state) != VFW_S_STATE_INTERMEDIATE && state == State_Stopped) break;
+    for (DWORD ms = left(); ms; ms = left()) {
+        if (control->GetState(ms < kStepMs ? ms : kStepMs, &state) != VFW_S_STATE_INTERMEDIATE &&
+            state == State_Stopped)
+            break;
         control->Stop();
     }
 }

@@ -526,3 +526,40 @@ TEST(DswDevices, TextsAreNullWhenMemoryRunsOut)
         EXPECT_EQ(host::Narrow(again), c.text);
     }
 }
+
+TEST(DswDevices, CloseWaitsForTheGraphWithinOneBound)
+{
+    // A device that never settles in a state, its graph's references coming
+    // back at once or one held elsewhere all through the close. The close
+    // waits for the references and for the stop within one bound: where the
+    // references took all of it, the state is not awaited any more.
+    host::Watchdog dog(60000, "close over a graph that never settles");
+    DeviceSet devices({{L"cam", L"Unsettled", L"standard", CAPSIM_UNSETTLED}});
+    struct Case {
+        const char* what;
+        bool holdGraph;
+        bool stateAwaited;
+    };
+    const Case cases[] = {
+        {"references back", false, true},
+        {"a reference held", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plugin p;
+        Plugin::CreateOpen(p, L"Unsettled");
+        IFilterGraph* held = c.holdGraph ? CapSimJoinedGraph() : nullptr;
+        ASSERT_EQ(held != nullptr, c.holdGraph);
+        const long before = CapSimStateQueries();
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
+        const long queries = CapSimStateQueries() - before;
+        if (held) held->Release();
+        // The close went on after its wait and took the graph apart.
+        EXPECT_EQ(CapSimLiveFilters(), 0);
+        if (c.stateAwaited) {
+            EXPECT_GT(queries, 0) << "the close did not wait for the graph to stop";
+        } else {
+            EXPECT_EQ(queries, 0) << "the state was awaited after the references had used up the bound";
+        }
+    }
+}
