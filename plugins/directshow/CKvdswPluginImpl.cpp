@@ -110,12 +110,10 @@ HRESULT CKvdswPluginImpl::DirectXError(HRESULT hr)
     return PassThrough(hr, Bstr::FromAnsi(text));
 }
 
-HRESULT CKvdswPluginImpl::ReturnString(BSTR* out, const wchar_t* text)
+HRESULT CKvdswPluginImpl::HandOut(BSTR* out, BSTR copy, UINT failure)
 {
-    BSTR s = SysAllocString(text);
-    if (!s) return Finish(MSG_NO_RESOURCES);
-    *out = s;
-    return Succeeded();
+    *out = copy;
+    return copy ? Succeeded() : Finish(failure);
 }
 
 // ---- devices and graph ----
@@ -177,19 +175,28 @@ HRESULT CKvdswPluginImpl::BuildGraph(IBaseFilter* capture)
 // reference on the graph until it is done; taking the filters out under that
 // thread's feet would bring the host down. The graph is stopped (which lets
 // such a thread finish), its references are awaited back down to those the
-// built graph had, and the stop is confirmed; each wait is bounded.
+// built graph had, and the stop is confirmed. Both waits share one bound: a
+// graph that neither gives its references back nor settles holds the close
+// up for about three seconds in all, after which the close goes on.
 void CKvdswPluginImpl::StopGraph(IMediaControl* control)
 {
+    const DWORD kBoundMs = 3000;
     const DWORD kStepMs = 10;
-    const int kSteps = 300;
+    const DWORD start = GetTickCount();
+    // Milliseconds left of the bound, 0 once it has passed.
+    auto left = [start]() -> DWORD {
+        const DWORD spent = GetTickCount() - start;
+        return spent < kBoundMs ? kBoundMs - spent : 0;
+    };
     control->Stop();
     // Counted through the interface the built graph's count was taken
     // through; the caller's reference on the control is the one beyond it.
-    for (int i = 0; i < kSteps && m_graph && References(m_graph.Get()) > m_graphReferences + 1; ++i)
-        Sleep(kStepMs);
+    while (left() && m_graph && References(m_graph.Get()) > m_graphReferences + 1) Sleep(kStepMs);
     OAFilterState state = State_Stopped;
-    for (int i = 0; i < kSteps; ++i) {
-        if (control->GetState(kStepMs, &state) != VFW_S_STATE_INTERMEDIATE && state == State_Stopped) break;
+    for (DWORD ms = left(); ms; ms = left()) {
+        if (control->GetState(ms < kStepMs ? ms : kStepMs, &state) != VFW_S_STATE_INTERMEDIATE &&
+            state == State_Stopped)
+            break;
         control->Stop();
     }
 }
@@ -292,7 +299,7 @@ STDMETHODIMP CKvdswPluginImpl::Uninitialize(long) { return Succeeded(); }
 STDMETHODIMP CKvdswPluginImpl::get_FamilyName(BSTR* name)
 {
     if (!name) return Finish(MSG_NULL_POINTER);
-    return ReturnString(name, kFamilyName);
+    return HandOut(name, SysAllocString(kFamilyName), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_DeviceCount(long* count)
@@ -307,10 +314,7 @@ STDMETHODIMP CKvdswPluginImpl::GetDeviceName(BSTR* name, long index)
     if (!name) return Finish(MSG_NULL_POINTER);
     if (index < 0 || index >= m_deviceCount || !m_deviceNames.At(index)) return Finish(MSG_BAD_DEVICE_ID);
     BSTR item = m_deviceNames.At(index);
-    BSTR out = SysAllocStringLen(item, SysStringLen(item));
-    if (!out) return Finish(MSG_NO_RESOURCES);
-    *name = out;
-    return Succeeded();
+    return HandOut(name, SysAllocStringLen(item, SysStringLen(item)), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::OpenDevice(BSTR name)
@@ -474,10 +478,7 @@ STDMETHODIMP CKvdswPluginImpl::GetMediaTypeDescription(long index, BSTR* text)
     if (!m_open) return Finish(MSG_NOT_OPEN);
     char buffer[kDescriptionSize];
     if (FAILED(m_mediaTypes.GetDescription(index, buffer, kDescriptionSize))) return Finish(MSG_NO_MEDIA_DESCRIPTION);
-    Bstr out = Bstr::FromAnsi(buffer);
-    if (!out) return Finish(MSG_NO_MEDIA_DESCRIPTION);
-    *text = out.Detach();
-    return Succeeded();
+    return HandOut(text, Bstr::FromAnsi(buffer).Detach(), MSG_NO_MEDIA_DESCRIPTION);
 }
 
 STDMETHODIMP CKvdswPluginImpl::put_ActiveMediaType(long index)
@@ -654,14 +655,14 @@ STDMETHODIMP CKvdswPluginImpl::get_SettingsFileExtension(BSTR* ext)
 {
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (!ext) return Finish(MSG_NULL_POINTER);
-    return ReturnString(ext, kSettingsExtension);
+    return HandOut(ext, SysAllocString(kSettingsExtension), MSG_NO_RESOURCES);
 }
 
 STDMETHODIMP CKvdswPluginImpl::get_SettingsFileDescription(BSTR* text)
 {
     if (!m_open) return Finish(MSG_NOT_OPEN);
     if (!text) return Finish(MSG_NULL_POINTER);
-    return ReturnString(text, kSettingsDescription);
+    return HandOut(text, SysAllocString(kSettingsDescription), MSG_NO_RESOURCES);
 }
 
 namespace {

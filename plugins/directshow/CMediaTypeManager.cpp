@@ -50,6 +50,9 @@ HRESULT CMediaTypeManager::Init(IBaseFilter* capture)
     m_filter = capture;
     m_initialized = 1;
     FindCurrent();
+    // The active index outlives the device it was chosen on; where this
+    // device has no format of that index it starts on its first.
+    if (static_cast<unsigned long>(m_active) >= static_cast<unsigned long>(m_count)) m_active = 0;
     return S_OK;
 }
 

@@ -502,9 +502,22 @@ STDMETHODIMP CaptureFilter::Run(REFERENCE_TIME)
     return S_OK;
 }
 
-STDMETHODIMP CaptureFilter::GetState(DWORD, FILTER_STATE* state)
+STDMETHODIMP CaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
 {
     if (!state) return E_POINTER;
+    sim::CountStateQuery();
+    int flags;
+    {
+        Lock lock(m_lock);
+        flags = m_flags;
+    }
+    if (flags & CAPSIM_UNSETTLED) {
+        // The transition the caller waits for never completes.
+        Sleep(ms < 100 ? ms : 100);
+        Lock lock(m_lock);
+        *state = m_state;
+        return VFW_S_STATE_INTERMEDIATE;
+    }
     Lock lock(m_lock);
     *state = m_state;
     // A live source delivers nothing while paused.
@@ -580,6 +593,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag* bag, IErrorLog* log)
     if (flagNames.find(L"large-caps") != std::wstring::npos) flags |= CAPSIM_LARGE_CAPS;
     if (flagNames.find(L"no-pages") != std::wstring::npos) flags |= CAPSIM_NO_PAGES;
     if (flagNames.find(L"huge-caps") != std::wstring::npos) flags |= CAPSIM_HUGE_CAPS;
+    if (flagNames.find(L"unsettled") != std::wstring::npos) flags |= CAPSIM_UNSETTLED;
     Lock lock(m_lock);
     m_catalogue = LoadCatalogue(catalogue.c_str());
     m_random = m_catalogue.seed;

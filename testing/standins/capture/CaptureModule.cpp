@@ -32,6 +32,7 @@ DWORD g_period = 0;
 LONG g_samples = 0;
 LONG g_threads = 0;
 LONG g_setFormatCalls = 0;
+LONG g_stateQueries = 0;
 CAPSIM_LEAVE g_leave = {};
 bool g_probing = false;
 
@@ -106,6 +107,7 @@ bool FreeRun(int deviceFlags, DWORD* periodMs)
 void CountSample() { InterlockedIncrement(&g_samples); }
 void CountThread(int delta) { InterlockedExchangeAdd(&g_threads, delta); }
 void CountSetFormat() { InterlockedIncrement(&g_setFormatCalls); }
+void CountStateQuery() { InterlockedIncrement(&g_stateQueries); }
 
 bool Probing()
 {
@@ -201,6 +203,7 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
     if (flags & CAPSIM_LARGE_CAPS) names += L"large-caps ";
     if (flags & CAPSIM_NO_PAGES) names += L"no-pages ";
     if (flags & CAPSIM_HUGE_CAPS) names += L"huge-caps ";
+    if (flags & CAPSIM_UNSETTLED) names += L"unsettled ";
     if (!names.empty()) ok = ok && SetString(h, L"Flags", names);
     RegCloseKey(h);
     return ok ? S_OK : E_FAIL;
@@ -240,6 +243,7 @@ CAPSIM_API void CapSimReset()
     g_period = 0;
     g_samples = 0;
     g_setFormatCalls = 0;
+    g_stateQueries = 0;
     g_leave = CAPSIM_LEAVE{};
     g_probing = false;
 }
@@ -303,6 +307,7 @@ CAPSIM_API long CapSimLiveFilters()
 CAPSIM_API long CapSimSamplesDelivered() { return g_samples; }
 CAPSIM_API long CapSimStreamingThreads() { return g_threads; }
 CAPSIM_API long CapSimSetFormatCalls() { return g_setFormatCalls; }
+CAPSIM_API long CapSimStateQueries() { return g_stateQueries; }
 
 CAPSIM_API void CapSimLastLeave(CAPSIM_LEAVE* leave)
 {

@@ -30,6 +30,8 @@ enum : int {
     CAPSIM_LARGE_CAPS = 0x20,       // capability structures of 1024 bytes, all written
     CAPSIM_NO_PAGES = 0x40,         // neither filter nor pin offers ISpecifyPropertyPages
     CAPSIM_HUGE_CAPS = 0x80,        // reports capability structures of 0x7FFFFFFF bytes
+    CAPSIM_UNSETTLED = 0x100,       // never settles in a state: GetState waits out its
+                                    // time (100 ms at most) and answers VFW_S_STATE_INTERMEDIATE
 };
 
 // The bytes of the probe samples (CapSimSetProbes).
@@ -101,6 +103,8 @@ CAPSIM_API long CapSimLiveFilters();
 CAPSIM_API long CapSimSamplesDelivered();
 CAPSIM_API long CapSimStreamingThreads();
 CAPSIM_API long CapSimSetFormatCalls();
+// GetState calls the filters received since the last reset.
+CAPSIM_API long CapSimStateQueries();
 
 // Probes (off after CapSimReset): while on, a filter that is stopped from a
 // running or paused state first offers downstream a sample of its current

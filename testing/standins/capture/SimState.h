@@ -19,6 +19,7 @@ bool FreeRun(int deviceFlags, DWORD* periodMs);
 void CountSample();
 void CountThread(int delta);
 void CountSetFormat();
+void CountStateQuery();
 bool Probing();
 void RecordLeave(FILTER_STATE state, bool streaming, HRESULT probe);
 void RecordStopProbe(HRESULT probe);

@@ -2,7 +2,9 @@
 // the device joins.
 #include "DswFixture.h"
 #include "CallTable.h"
+#include "ImportPatch.h"
 #include <algorithm>
+#include <functional>
 #include "qedit.h"
 
 using namespace dsw;
@@ -104,6 +106,9 @@ HRESULT PluginCanUnload()
     auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
     return canUnload ? canUnload() : E_FAIL;
 }
+
+BSTR WINAPI FailingAlloc(const OLECHAR*) { return nullptr; }
+BSTR WINAPI FailingAllocLen(const OLECHAR*, UINT) { return nullptr; }
 
 }  // namespace
 
@@ -473,4 +478,88 @@ TEST(DswDevices, CloseOrReleaseRightAfterStopStreaming)
         }
     }
     CapSimReset();
+}
+
+TEST(DswDevices, TextsAreNullWhenMemoryRunsOut)
+{
+    // Every text the plug-in hands out, with the plug-in's string copies
+    // failing: the caller's out value is null (never the value it held
+    // before) and the answer says so; with memory back each text comes out.
+    Plugin p;
+    Plugin::CreateOpen(p, L"KV Test Camera");
+    HMODULE module = GetModuleHandleA("KvdswPlugin.dll");
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        const char* what;
+        std::function<HRESULT(Plugin&, BSTR*)> call;
+        HRESULT failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"family", [](Plugin& q, BSTR* out) { return q.dev->get_FamilyName(out); }, Itf(517),
+         "Windows Video Capture Sources"},
+        {"device name", [](Plugin& q, BSTR* out) { return q.dev->GetDeviceName(out, 0); }, Itf(517),
+         "KV Test Camera"},
+        {"settings extension", [](Plugin& q, BSTR* out) { return q.src->get_SettingsFileExtension(out); },
+         Itf(517), "dsw"},
+        {"settings description", [](Plugin& q, BSTR* out) { return q.src->get_SettingsFileDescription(out); },
+         Itf(517), "Video for Windows Plugin Settings"},
+        {"media type description", [](Plugin& q, BSTR* out) { return q.src->GetMediaTypeDescription(0, out); },
+         Itf(527), "30x20, 24-bit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BSTR out = reinterpret_cast<BSTR>(0x1234);
+        HRESULT hr = S_OK;
+        {
+            host::ImportPatch alloc(module, "oleaut32.dll", "SysAllocString", reinterpret_cast<void*>(FailingAlloc));
+            host::ImportPatch allocLen(module, "oleaut32.dll", "SysAllocStringLen",
+                                       reinterpret_cast<void*>(FailingAllocLen));
+            ASSERT_TRUE(alloc.Active());
+            ASSERT_TRUE(allocLen.Active());
+            hr = c.call(p, &out);
+        }
+        EXPECT_EQ(hr, c.failure);
+        EXPECT_EQ(out, nullptr) << "the caller's earlier out value was left in place";
+        Bstr again;
+        EXPECT_EQ(c.call(p, again.Put()), S_OK);
+        EXPECT_EQ(host::Narrow(again), c.text);
+    }
+}
+
+TEST(DswDevices, CloseWaitsForTheGraphWithinOneBound)
+{
+    // A device that never settles in a state, its graph's references coming
+    // back at once or one held elsewhere all through the close. The close
+    // waits for the references and for the stop within one bound: where the
+    // references took all of it, the state is not awaited any more.
+    host::Watchdog dog(60000, "close over a graph that never settles");
+    DeviceSet devices({{L"cam", L"Unsettled", L"standard", CAPSIM_UNSETTLED}});
+    struct Case {
+        const char* what;
+        bool holdGraph;
+        bool stateAwaited;
+    };
+    const Case cases[] = {
+        {"references back", false, true},
+        {"a reference held", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plugin p;
+        Plugin::CreateOpen(p, L"Unsettled");
+        IFilterGraph* held = c.holdGraph ? CapSimJoinedGraph() : nullptr;
+        ASSERT_EQ(held != nullptr, c.holdGraph);
+        const long before = CapSimStateQueries();
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
+        const long queries = CapSimStateQueries() - before;
+        if (held) held->Release();
+        // The close went on after its wait and took the graph apart.
+        EXPECT_EQ(CapSimLiveFilters(), 0);
+        if (c.stateAwaited) {
+            EXPECT_GT(queries, 0) << "the close did not wait for the graph to stop";
+        } else {
+            EXPECT_EQ(queries, 0) << "the state was awaited after the references had used up the bound";
+        }
+    }
 }

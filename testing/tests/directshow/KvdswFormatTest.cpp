@@ -151,6 +151,48 @@ TEST(DswFormats, CurrentFormatOfTheDeviceIsMatched)
     EXPECT_EQ(type, IMAGE_TYPE_GRAY8);
 }
 
+TEST(DswFormats, ActiveIndexOfAnEarlierDeviceStaysOnlyWhereTheNextDeviceHasIt)
+{
+    // The second device's current format equals none of its two formats and
+    // it refuses a switch once connected, so neither the match nor the
+    // open's switch to format 0 sets the index chosen on the first device.
+    DeviceSet devices({
+        {L"a-standard", L"Standard", L"standard", 0},
+        {L"b-nomatch", L"NoMatch", L"nomatch", CAPSIM_REFUSE_CONNECTED},
+    });
+    struct Case {
+        long chosen;  // on the first device
+        long active;  // on the second
+        const char* description;
+    };
+    const Case cases[] = {
+        {kRgb640x480, 0, "32x24, 24-bit"},
+        {kGray30x20, 0, "32x24, 24-bit"},  // equal to the second device's count
+        {kPalette32x24, 1, "64x48, 24-bit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Plugin p;
+        Plugin::CreateOpen(p, L"Standard");
+        ASSERT_EQ(p.src->put_ActiveMediaType(c.chosen), S_OK) << p.Text();
+        ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+        ASSERT_EQ(p.Open(L"NoMatch"), S_OK) << p.Text();
+        ASSERT_EQ(Count(p), 2);
+        EXPECT_EQ(p.Active(), c.active);
+        EXPECT_EQ(p.Description(-1), c.description);
+        // The active format is 24-bit, so RGB is the default image type.
+        EXPECT_EQ(Types(p).DefaultType, IMAGE_TYPE_RGB24);
+        // The saved stream holds that index (int32, little-endian, at 504).
+        HRESULT hr = E_FAIL;
+        const std::vector<uint8_t> saved = p.Save(&hr);
+        ASSERT_EQ(hr, S_OK) << p.Text();
+        ASSERT_EQ(saved.size(), 508u);
+        const uint32_t stored =
+            saved[504] | saved[505] << 8 | saved[506] << 16 | static_cast<uint32_t>(saved[507]) << 24;
+        EXPECT_EQ(stored, static_cast<uint32_t>(c.active));
+    }
+}
+
 TEST(DswFormats, ShortFormatBlockReadsAsEmpty)
 {
     // The device also writes capability structures of 1024 bytes: the
