@@ -1,7 +1,7 @@
 // Ends the process at once with a message when any of its threads crashes
-// while one lives: a crash under Wine otherwise starts the debugger, which
-// stops every thread (a watchdog's included) and the test hangs until the
-// run's own time-out.
+// (a graph's own worker included) while one lives: a crash under Wine
+// otherwise starts the debugger, which stops every thread (a watchdog's
+// included) and the test hangs until the run's own time-out.
 #pragma once
 #include <windows.h>
 #include <cstdio>

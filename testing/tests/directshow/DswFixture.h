@@ -14,6 +14,7 @@
 #include <vector>
 #include "CaptureSim.h"
 #include "ComEnvironment.h"
+#include "CrashExit.h"
 #include "SourcePlugin.h"
 #include "TestWindow.h"
 
@@ -156,37 +157,7 @@ inline bool WaitGraphStopped(DWORD ms = 5000)
     return true;
 }
 
-// While it lives, a crash on any thread of the process (a graph's own
-// worker included) ends the process at once with a message naming the
-// module and the offset in it, and the text what points to as it reads
-// then, instead of handing the process to a debugger that waits.
-class CrashExit {
-public:
-    explicit CrashExit(const char* what) { s_what = what; m_previous = SetUnhandledExceptionFilter(&Report); }
-    ~CrashExit() { SetUnhandledExceptionFilter(m_previous); }
-    CrashExit(const CrashExit&) = delete;
-    CrashExit& operator=(const CrashExit&) = delete;
-
-private:
-    static LONG WINAPI Report(EXCEPTION_POINTERS* e)
-    {
-        void* at = e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionAddress : nullptr;
-        HMODULE module = nullptr;
-        char name[MAX_PATH] = "?";
-        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               static_cast<const char*>(at), &module))
-            GetModuleFileNameA(module, name, sizeof(name));
-        fprintf(stderr, "CRASH (exception %08lx in %s at +0x%llx) during %s\n",
-                e && e->ExceptionRecord ? e->ExceptionRecord->ExceptionCode : 0UL, name,
-                static_cast<unsigned long long>(static_cast<const char*>(at) - reinterpret_cast<const char*>(module)),
-                s_what);
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-        return EXCEPTION_EXECUTE_HANDLER;
-    }
-    static inline const char* s_what = "";
-    LPTOP_LEVEL_EXCEPTION_FILTER m_previous = nullptr;
-};
+using host::CrashExit;
 
 // Ids of the threads of this process.
 inline std::set<DWORD> ProcessThreads()
