@@ -271,6 +271,7 @@ int* CcRoi::GetRowSpan(int, int* count)
 int CcRoi::Reserved1(int, int, int, int, int, int) { return m_kind == CC_ROI_NONE ? CC_ERROR : CC_OK; }
 int CcRoi::Reserved2() { return CC_OK; }
 void CcRoi::ClearPoints() {}
+void CcRoi::EraseBand() {}
 
 int CcRoi::GetClassName(char* buffer, int length)
 {
@@ -405,8 +406,13 @@ POINT CcRoi::DestView::ToDest(int x, int y) const
 void CcRoi::StartTrack(HWND window, int trackMode, int zoom, bool takeDc)
 {
     // A press while a track still runs (its release never came) ends that
-    // track first: its device context, cursor clip and capture go back.
-    if (m_trackMode >= 0) FinishTrack();
+    // track first: its rubber band goes from the window, drawn once more
+    // with the context that drew it, then its device context, cursor clip
+    // and capture go back.
+    if (m_trackMode >= 0) {
+        EraseBand();
+        FinishTrack();
+    }
     m_trackWnd = window;
     m_trackDc = nullptr;
     if (takeDc) {

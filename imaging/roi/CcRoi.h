@@ -196,6 +196,10 @@ protected:
     // their arguments and the mapping, then call this).
     virtual int DrawMapped(HDC dc, const Mapper& map, int pen);
 
+    // Draws the rubber band of the running track once more, so that it goes
+    // from the window before the track is ended without its release.
+    virtual void EraseBand();
+
     // Kind constructors: kind code, name counter and default name.
     void InitKind(int kind);
 
@@ -205,7 +209,8 @@ protected:
     static void DrawHandle(HDC dc, int x, int y);
 
     // The tracking frame: device context (R2_NOT, NULL_BRUSH) and capture,
-    // zoom and mode; the client rectangle in screen coordinates (with the
+    // zoom and mode (a track still running is ended first, its rubber band
+    // taken away); the client rectangle in screen coordinates (with the
     // "ROI Conversion" box on failure); the end of a track.
     void StartTrack(HWND window, int trackMode, int zoom, bool takeDc);
     static RECT ClientClip(HWND window);

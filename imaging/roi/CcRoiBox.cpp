@@ -8,103 +8,254 @@ namespace {
 
 int Abs(int v) { return v < 0 ? -v : v; }
 
-// How far beyond the visible area an ellipse's box may reach and still be
-// handed to GDI whole. GDI's ellipse code walks the whole outline, and
-// boxes of a million pixels and more crash or stall it.
-const int64_t kEllipseReach = 1 << 15;
+// How far beyond the visible area, in device pixels, an ellipse may reach
+// and still be handed to GDI whole. GDI's ellipse code walks the whole
+// outline in device pixels, and outlines of a million pixels and more crash
+// or stall it, however small the ellipse is in the context's own units.
+const double kEllipseReach = 1 << 15;
 
-// One quarter of the outline of an ellipse (centre cx, cy; radii a, b) in
-// the window: its points at every integer column and row of the area from
-// x0 to x1 and y0 to y1 (signs sx, sy say which quarter), in order from
-// the end of its horizontal axis to the end of its vertical one. The part
-// of a quarter that lies in the area is one piece of it. (Both lists are
-// the caller's, kept for the four quarters.)
-// Offsets (dx, dy) >= 0 from the centre.
-typedef std::pair<double, double> Offset;
+const double kPi = 3.14159265358979323846;
 
-void VisibleQuarter(double cx, double cy, double a, double b, int sx, int sy, double x0, double x1, double y0,
-                    double y1, std::vector<Offset>& offsets, std::vector<POINT>& points)
+// The mapping of a context from its logical units to device pixels: the
+// world transform (advanced graphics mode only), then window to viewport.
+// x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy.
+struct Mapping {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+    double X(double x, double y) const { return x * m11 + y * m21 + dx; }
+    double Y(double x, double y) const { return x * m12 + y * m22 + dy; }
+    // Neither turned nor sheared: a box stays a box.
+    bool Upright() const { return m12 == 0 && m21 == 0; }
+};
+
+Mapping ContextMapping(HDC dc)
 {
-    offsets.clear();
-    points.clear();
-    auto inside = [&](double dx, double dy) {
-        const double x = cx + sx * dx, y = cy + sy * dy;
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-    };
-    auto add = [&](double dx, double dy) {
-        if (inside(dx, dy)) offsets.emplace_back(dx, dy);
-    };
-    auto other = [](double d, double r, double q) {
-        const double u = r > 0 ? d / r : 0;
-        return q * std::sqrt(std::max(0.0, 1 - u * u));
-    };
-    add(a, 0);
-    add(0, b);
-    // Columns and rows whose offset lies within the quarter.
-    const double xa = sx > 0 ? std::max(x0, cx) : std::max(x0, cx - a);
-    const double xb = sx > 0 ? std::min(x1, cx + a) : std::min(x1, cx);
-    for (double x = std::ceil(xa); x <= xb; ++x) {
-        const double dx = std::fabs(x - cx);
-        add(dx, other(dx, a, b));
+    XFORM world = {1, 0, 0, 1, 0, 0};
+    if (GetGraphicsMode(dc) == GM_ADVANCED && !GetWorldTransform(dc, &world)) {
+        const XFORM identity = {1, 0, 0, 1, 0, 0};
+        world = identity;
     }
-    const double ya = sy > 0 ? std::max(y0, cy) : std::max(y0, cy - b);
-    const double yb = sy > 0 ? std::min(y1, cy + b) : std::min(y1, cy);
-    for (double y = std::ceil(ya); y <= yb; ++y) {
-        const double dy = std::fabs(y - cy);
-        add(other(dy, b, a), dy);
-    }
-    // Along the quarter dx falls while dy grows.
-    std::sort(offsets.begin(), offsets.end(), [](const Offset& p, const Offset& q) {
-        return p.first != q.first ? p.first > q.first : p.second < q.second;
-    });
-    for (const auto& o : offsets)
-        points.push_back({static_cast<LONG>(std::floor(cx + sx * o.first + 0.5)),
-                          static_cast<LONG>(std::floor(cy + sy * o.second + 0.5))});
+    POINT windowOrg = {0, 0}, viewportOrg = {0, 0};
+    SIZE windowExt = {1, 1}, viewportExt = {1, 1};
+    GetWindowOrgEx(dc, &windowOrg);
+    GetViewportOrgEx(dc, &viewportOrg);
+    GetWindowExtEx(dc, &windowExt);
+    GetViewportExtEx(dc, &viewportExt);
+    const double sx = windowExt.cx ? static_cast<double>(viewportExt.cx) / windowExt.cx : 1;
+    const double sy = windowExt.cy ? static_cast<double>(viewportExt.cy) / windowExt.cy : 1;
+    Mapping m;
+    m.m11 = world.eM11 * sx;
+    m.m21 = world.eM21 * sx;
+    m.dx = (static_cast<double>(world.eDx) - windowOrg.x) * sx + viewportOrg.x;
+    m.m12 = world.eM12 * sy;
+    m.m22 = world.eM22 * sy;
+    m.dy = (static_cast<double>(world.eDy) - windowOrg.y) * sy + viewportOrg.y;
+    return m;
 }
 
-// The part of the ellipse inscribed in the box from (left, top) to (right,
-// bottom), both included, that lies in the visible area (and a margin of two
-// pixels around it): four polylines, one a quarter, each leaving out its
-// last point as the next one starts there, as a closed outline does.
-void VisibleEllipse(HDC dc, const RECT& box, int left, int top, int right, int bottom)
+// Sets a context's mapping aside: logical units become device pixels.
+void DeviceUnits(HDC dc)
 {
-    const double l = std::min(left, right), r = std::max(left, right);
-    const double t = std::min(top, bottom), b = std::max(top, bottom);
-    const double cx = (l + r) / 2, cy = (t + b) / 2, a = (r - l) / 2, h = (b - t) / 2;
-    const double x0 = box.left - 2.0, x1 = box.right + 2.0, y0 = box.top - 2.0, y1 = box.bottom + 2.0;
-    // Right to top, top to left, left to bottom, bottom to right.
-    const int quarters[4][2] = {{1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
-    std::vector<Offset> offsets;
-    std::vector<POINT> part;
-    offsets.reserve(static_cast<size_t>(x1 - x0 + y1 - y0) + 4);
-    part.reserve(offsets.capacity());
-    for (int q = 0; q < 4; ++q) {
-        VisibleQuarter(cx, cy, a, h, quarters[q][0], quarters[q][1], x0, x1, y0, y1, offsets, part);
-        // The second and fourth quarters run from the vertical axis's end.
-        if (q % 2 == 1) std::reverse(part.begin(), part.end());
-        if (part.size() >= 2) Polyline(dc, part.data(), static_cast<int>(part.size()));
+    if (GetGraphicsMode(dc) == GM_ADVANCED) ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+}
+
+// The width in device pixels of the context's pen, as GDI draws it under
+// the context's mapping (a width of 0, or a pen that is not a plain one,
+// draws one pixel wide; GDI maps a step along x of the pen's width), and
+// its logical width.
+int PenDeviceWidth(HDC dc, LOGPEN* logical)
+{
+    HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+    if (!pen || GetObjectType(pen) != OBJ_PEN || GetObject(pen, sizeof(*logical), logical) != sizeof(*logical) ||
+        logical->lopnWidth.x <= 0)
+        return 1;
+    POINT step[2] = {{0, 0}, {logical->lopnWidth.x, 0}};
+    if (!LPtoDP(dc, step, 2)) return 1;
+    const double width = std::floor(std::hypot(static_cast<double>(step[1].x) - step[0].x,
+                                               static_cast<double>(step[1].y) - step[0].y));
+    return !(width >= 1) ? 1 : width > (1 << 20) ? (1 << 20) : static_cast<int>(width);
+}
+
+// An ellipse in device pixels: the points C + U cos t + V sin t.
+struct Curve {
+    double cx, cy, ux, uy, vx, vy;
+
+    double X(double t) const { return cx + ux * std::cos(t) + vx * std::sin(t); }
+    double Y(double t) const { return cy + uy * std::cos(t) + vy * std::sin(t); }
+    // Half its extent across and down.
+    double HalfWidth() const { return std::hypot(ux, vx); }
+    double HalfHeight() const { return std::hypot(uy, vy); }
+    // A line run through twice, there and back.
+    bool Flat() const { return ux * vy - uy * vx == 0; }
+    bool Finite() const
+    {
+        return std::isfinite(cx) && std::isfinite(cy) && std::isfinite(HalfWidth()) && std::isfinite(HalfHeight());
     }
+};
+
+// The ellipse that Ellipse(left, top, right, bottom) draws in device pixels
+// on a context of mapping m; false when it draws nothing (an empty box).
+bool DeviceCurve(const Mapping& m, int left, int top, int right, int bottom, Curve* c)
+{
+    if (m.Upright()) {
+        // As GDI does: the corners mapped and rounded, the box put in order,
+        // the ellipse inscribed in its pixels (right and bottom excluded).
+        double x0 = std::floor(m.X(left, top) + 0.5), x1 = std::floor(m.X(right, bottom) + 0.5);
+        double y0 = std::floor(m.Y(left, top) + 0.5), y1 = std::floor(m.Y(right, bottom) + 0.5);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        *c = {(x0 + x1 - 1) / 2, (y0 + y1 - 1) / 2, (x1 - 1 - x0) / 2, 0, 0, (y1 - 1 - y0) / 2};
+        return x1 > x0 && y1 > y0;
+    }
+    // Turned or sheared: the centre and the two half axes mapped, each half
+    // axis half a pixel shorter and the centre half a pixel up and left, as
+    // the pixels of an upright box are taken.
+    const double mx = (static_cast<double>(left) + right) / 2, my = (static_cast<double>(top) + bottom) / 2;
+    const double hx = (static_cast<double>(right) - left) / 2, hy = (static_cast<double>(bottom) - top) / 2;
+    double ux = hx * m.m11, uy = hx * m.m12, vx = hy * m.m21, vy = hy * m.m22;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    const double ku = lu > 0.5 ? (lu - 0.5) / lu : 0, kv = lv > 0.5 ? (lv - 0.5) / lv : 0;
+    *c = {m.X(mx, my) - 0.5, m.Y(mx, my) - 0.5, ux * ku, uy * ku, vx * kv, vy * kv};
+    return hx != 0 && hy != 0;
+}
+
+// A point of the outline: where along it (t in [0, 2 pi), counted from an
+// end of its horizontal extent), the pixel, and whether it lies in the area
+// being drawn.
+struct Crossing {
+    double t;
+    POINT p;
+    bool inside;
+};
+
+double Turn(double t)
+{
+    t = std::fmod(t, 2 * kPi);
+    return t < 0 ? t + 2 * kPi : t;
+}
+
+// The parts of ellipse c that pass through the area (pixels from x0 to x1
+// and y0 to y1, in device units): its points at every column and row of the
+// area and at its four extremes, in order along the outline, drawn as a
+// polyline for each run of them inside the area. A flat ellipse is run
+// through once.
+void VisibleArc(HDC dc, const Curve& c, double x0, double x1, double y0, double y1)
+{
+    if (!(x0 <= x1 && y0 <= y1)) return;
+    // The outline's coordinate along each axis is centre + r cos(t - phi).
+    const double rx = c.HalfWidth(), ry = c.HalfHeight();
+    const double phiX = std::atan2(c.vx, c.ux), phiY = std::atan2(c.vy, c.uy);
+    // A flat one is taken from one end (phi) to the other (phi + pi).
+    const bool flat = c.Flat();
+    const double phi = rx > 0 ? phiX : phiY;
+    std::vector<Crossing> points;
+    points.reserve(static_cast<size_t>(2 * (x1 - x0 + y1 - y0) + 12));
+    auto add = [&](double t, double x, double y) {
+        t = Turn(t - phi);
+        if (flat && t > kPi) return;
+        const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+        const POINT p = {static_cast<LONG>(std::floor(x + 0.5)), static_cast<LONG>(std::floor(y + 0.5))};
+        points.push_back({t, p, inside});
+    };
+    for (double t : {phiX, phiX + kPi, phiY, phiY + kPi}) add(t, c.X(t), c.Y(t));
+    auto solve = [](double at, double centre, double r, double* d) {
+        if (!(r > 0)) return false;
+        const double q = (at - centre) / r;
+        if (q < -1 || q > 1) return false;
+        *d = std::acos(q);
+        return true;
+    };
+    double d = 0;
+    for (double x = std::ceil(x0); x <= x1; ++x)
+        if (solve(x, c.cx, rx, &d))
+            for (double t : {phiX + d, phiX - d}) add(t, x, c.Y(t));
+    for (double y = std::ceil(y0); y <= y1; ++y)
+        if (solve(y, c.cy, ry, &d))
+            for (double t : {phiY + d, phiY - d}) add(t, c.X(t), y);
+    if (points.empty()) return;
+    std::sort(points.begin(), points.end(), [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
+    // Runs start after a point outside the area, so that none is cut where
+    // t comes round; an outline wholly inside is one run, closed unless flat.
+    const size_t n = points.size();
+    size_t last = 0;
+    while (last < n && points[last].inside) ++last;
+    const bool inside = last == n;
+    if (inside) last = n - 1;
+    std::vector<POINT> run;
+    run.reserve(n + 1);
+    auto flush = [&]() {
+        if (run.size() >= 2) Polyline(dc, run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    for (size_t k = 1; k <= n + (inside && !flat ? 1 : 0); ++k) {
+        const Crossing& p = points[(last + k) % n];
+        if (!p.inside) {
+            flush();
+        } else if (run.empty() || run.back().x != p.p.x || run.back().y != p.p.y) {
+            run.push_back(p.p);
+        }
+    }
+    flush();
+}
+
+// Ellipse(left, top, right, bottom) for ellipses of any size: one whose
+// outline reaches more than kEllipseReach device pixels beyond the visible
+// area is drawn as the parts of its outline that pass through that area
+// (and a margin as wide as the pen and two pixels more), in device pixels,
+// with the pen as wide as GDI would draw it.
+void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
+{
+    const Mapping m = ContextMapping(dc);
+    LOGPEN logical = {PS_SOLID, {1, 0}, 0};
+    const int width = PenDeviceWidth(dc, &logical);
+    Curve c;
+    const bool drawn = DeviceCurve(m, left, top, right, bottom, &c);
+    // The visible area in device pixels, asked with the mapping set aside (a
+    // context that cannot tell is taken as the origin).
+    const int saved = SaveDC(dc);
+    if (saved) DeviceUnits(dc);
+    RECT box = {0, 0, 0, 0};
+    if (!saved || GetClipBox(dc, &box) == ERROR) SetRectEmpty(&box);
+    const double w = c.HalfWidth(), h = c.HalfHeight();
+    const bool inReach = c.Finite() && c.cx - w >= box.left - kEllipseReach &&
+                         c.cx + w <= box.right + kEllipseReach && c.cy - h >= box.top - kEllipseReach &&
+                         c.cy + h <= box.bottom + kEllipseReach;
+    if (inReach) {
+        if (saved) RestoreDC(dc, saved);
+        Ellipse(dc, left, top, right, bottom);
+        return;
+    }
+    // Beyond reach: nothing is drawn on a context whose state cannot be
+    // kept aside.
+    if (!saved) return;
+    HPEN pen = nullptr;
+    if (drawn && c.Finite()) {
+        // A plain pen whose width the mapping changes is drawn as a pen of
+        // its device width.
+        if (logical.lopnWidth.x > 0 && width != logical.lopnWidth.x)
+            pen = CreatePen(logical.lopnStyle, width, logical.lopnColor);
+        if (pen) SelectObject(dc, pen);
+        const double margin = 2.0 + width;
+        VisibleArc(dc, c, std::max(box.left - margin, std::floor(c.cx - w) - margin),
+                   std::min(box.right + margin, std::ceil(c.cx + w) + margin),
+                   std::max(box.top - margin, std::floor(c.cy - h) - margin),
+                   std::min(box.bottom + margin, std::ceil(c.cy + h) + margin));
+    }
+    RestoreDC(dc, saved);
+    if (pen) DeleteObject(pen);
 }
 
 } // namespace
 
 void CcRoiBox::Outline(HDC dc, int left, int top, int right, int bottom) const
 {
-    if (!m_ellipse) {
-        Rectangle(dc, left, top, right + 1, bottom + 1);
-        return;
-    }
-    // The visible area (a context that cannot tell is taken as the origin).
-    RECT box = {0, 0, 0, 0};
-    if (GetClipBox(dc, &box) == ERROR) SetRectEmpty(&box);
-    const bool inReach = std::min(left, right) >= box.left - kEllipseReach &&
-                         std::max(left, right) <= box.right + kEllipseReach &&
-                         std::min(top, bottom) >= box.top - kEllipseReach &&
-                         std::max(top, bottom) <= box.bottom + kEllipseReach;
-    if (inReach)
-        Ellipse(dc, left, top, right + 1, bottom + 1);
+    if (m_ellipse)
+        AnyEllipse(dc, left, top, right + 1, bottom + 1);
     else
-        VisibleEllipse(dc, box, left, top, right, bottom);
+        Rectangle(dc, left, top, right + 1, bottom + 1);
 }
 
 void CcRoiBox::DrawBand()

@@ -241,12 +241,36 @@ void CcRoiContour::DrawSegment(int i) const
     LineTo(m_trackDc, s[i].windowEnd.x, s[i].windowEnd.y);
 }
 
+void CcRoiContour::InvertContour(HWND window, const Mapper& map)
+{
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    if (DrawMapped(dc, map, CC_PEN_XOR) == CC_OK) m_bandShown = !m_bandShown;
+    ReleaseDC(window, dc);
+}
+
 void CcRoiContour::DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image)
 {
-    if (m_trackMode == CC_TRACK_NEW)
+    if (m_trackMode == CC_TRACK_NEW) {
         DrawSegment(m_vertex);
-    else
-        DrawToWindow(window, xScroll, yScroll, mode, image, m_zoom, CC_PEN_XOR);
+        return;
+    }
+    Mapper map;
+    if (!window || !MakeView(window, xScroll, yScroll, mode, image, m_zoom, &map.view) || !map.view.usable) return;
+    m_bandMap = map;
+    InvertContour(window, map);
+}
+
+void CcRoiContour::EraseBand()
+{
+    // A new contour's band is every segment drawn so far; a move's is the
+    // contour where it was last inverted.
+    if (m_trackMode == CC_TRACK_NEW) {
+        for (int i = 0; i <= m_vertex; ++i) DrawSegment(i);
+    } else if (m_bandShown) {
+        InvertContour(m_trackWnd, m_bandMap);
+    }
+    m_bandShown = false;
 }
 
 void CcRoiContour::LimitBox()

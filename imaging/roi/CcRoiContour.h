@@ -61,6 +61,7 @@ protected:
     // Where an image point is drawn (the free-hand outline draws through
     // pixel centres).
     virtual POINT MapPoint(const Mapper& map, int x, int y) const { return map.Map(x, y); }
+    void EraseBand() override;
 
 private:
     // A segment of the chain being drawn, in window and image coordinates.
@@ -96,6 +97,8 @@ private:
     // The rubber band of the running track: the segment being drawn, or the
     // inverted contour of a move.
     void DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image);
+    // The contour inverted on a context of the window's own, through map.
+    void InvertContour(HWND window, const Mapper& map);
     // The points of segments 0 to m_vertex, in a new list that replaces the
     // old one only when it could be had.
     int BuildFromSegments();
@@ -107,6 +110,10 @@ private:
     stImageFreeHand m_rec = {0, 0, 0, 0, nullptr, nullptr};
     int m_vertex = 0;
     POINT m_last = {0, 0};
+    // The inverted contour of a move: the mapping it was drawn through and
+    // whether it shows.
+    Mapper m_bandMap;
+    bool m_bandShown = false;
     int m_rowScratch = 0;
     int m_columnScratch = 0;
 };

@@ -169,6 +169,11 @@ int CcRoiPoint::BeginTrack(HWND window, int xScroll, int yScroll, int mode, CcIm
     return CC_OK;
 }
 
+void CcRoiPoint::EraseBand()
+{
+    if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);
+}
+
 int CcRoiPoint::Follow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my)
 {
     if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);

@@ -30,6 +30,7 @@ public:
 
 protected:
     int DrawMapped(HDC dc, const Mapper& map, int pen) override;
+    void EraseBand() override;
 
 private:
     // Circle of radius 10 and a cross of 15 each way at (x, y).

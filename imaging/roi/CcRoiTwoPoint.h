@@ -30,6 +30,8 @@ protected:
     virtual void DrawBand() = 0;
     virtual void Move(int mx, int my) = 0;
     virtual void Release(int mx, int my) = 0;
+    // The band is where DrawBand last drew it.
+    void EraseBand() override { DrawBand(); }
 
     int32_t m_rec[4] = {0, 0, 0, 0};
     int m_window[4] = {0, 0, 0, 0};

@@ -3,12 +3,15 @@
 // into memory device contexts and a visible window; the point's label from
 // the records of an enhanced metafile.
 #include "RoiTestUtil.h"
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include "CcRoiEllipse.h"
 #include "CcRoiLine.h"
 #include "CcRoiPoint.h"
 #include "CcRoiRect.h"
+#include "ImportPatch.h"
 
 namespace {
 
@@ -324,4 +327,365 @@ TEST(RoiDraw, HugeEllipsesDrawTheirVisibleArc)
         ASSERT_EQ(CC_OK, e.EndTrack(win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 13, 11));
         ExpectSamePixels(before, TestWindow::ReadPixels(win.Handle(), w, h), w);
     }
+}
+
+namespace {
+
+// The Ellipse calls made while it lives. An ellipse more than 2^20 device
+// pixels across is noted and not passed on: GDI would crash or stall on it.
+struct EllipseWatch {
+    static inline int calls = 0, huge = 0;
+    static inline BOOL(WINAPI* real)(HDC, int, int, int, int) = nullptr;
+    // Device pixels per logical unit, at most, read from the context.
+    static double Scale(HDC dc)
+    {
+        POINT p[3] = {{0, 0}, {1000, 0}, {0, 1000}};
+        LPtoDP(dc, p, 3);
+        return std::max(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[0].x, p[2].y - p[0].y)) /
+               1000;
+    }
+    static BOOL WINAPI Hook(HDC dc, int l, int t, int r, int b)
+    {
+        ++calls;
+        const double across = std::max(std::fabs(double(r) - l), std::fabs(double(b) - t)) * Scale(dc);
+        if (across > (1 << 20)) {
+            ++huge;
+            return TRUE;
+        }
+        return real(dc, l, t, r, b);
+    }
+    host::ImportPatch patch{"gdi32.dll", "Ellipse", reinterpret_cast<void*>(&Hook)};
+    EllipseWatch()
+    {
+        real = reinterpret_cast<BOOL(WINAPI*)(HDC, int, int, int, int)>(patch.Original());
+        calls = huge = 0;
+    }
+};
+
+// The class-wide pens of a width for a while.
+struct PenWidth {
+    explicit PenWidth(int w) { EXPECT_EQ(CC_OK, CcRoi::SetPenWidth(w)); }
+    ~PenWidth() { CcRoi::SetPenWidth(1); }
+};
+
+// A context's mapping: world transform (advanced mode), mapping mode,
+// extents and origins; and the same worked out here, from logical units to
+// device pixels and back.
+struct Mapping {
+    const char* what;
+    bool advanced;
+    XFORM world;
+    int mapMode;
+    SIZE windowExt, viewportExt;   // the viewport extent as GDI keeps it (isotropic: fitted)
+    POINT windowOrg, viewportOrg;
+    SIZE askedViewportExt;         // as set (isotropic mode fits it to the window's aspect)
+
+    void Apply(HDC dc) const
+    {
+        if (advanced) {
+            ASSERT_NE(0, SetGraphicsMode(dc, GM_ADVANCED));
+            ASSERT_TRUE(SetWorldTransform(dc, &world));
+        }
+        SetMapMode(dc, mapMode);
+        if (mapMode == MM_ISOTROPIC || mapMode == MM_ANISOTROPIC) {
+            SetWindowExtEx(dc, windowExt.cx, windowExt.cy, nullptr);
+            SetViewportExtEx(dc, askedViewportExt.cx, askedViewportExt.cy, nullptr);
+            SIZE kept;
+            GetViewportExtEx(dc, &kept);
+            ASSERT_EQ(viewportExt.cx, kept.cx);
+            ASSERT_EQ(viewportExt.cy, kept.cy);
+        }
+        SetWindowOrgEx(dc, windowOrg.x, windowOrg.y, nullptr);
+        SetViewportOrgEx(dc, viewportOrg.x, viewportOrg.y, nullptr);
+    }
+    void Map(double x, double y, double* X, double* Y) const
+    {
+        const double wx = advanced ? x * world.eM11 + y * world.eM21 + world.eDx : x;
+        const double wy = advanced ? x * world.eM12 + y * world.eM22 + world.eDy : y;
+        *X = (wx - windowOrg.x) * viewportExt.cx / windowExt.cx + viewportOrg.x;
+        *Y = (wy - windowOrg.y) * viewportExt.cy / windowExt.cy + viewportOrg.y;
+    }
+    // The logical point that lands on device point (X, Y).
+    void Unmap(double X, double Y, double* x, double* y) const
+    {
+        double e, f, ax, bx, cx, dx;
+        Map(0, 0, &e, &f);
+        Map(1, 0, &ax, &bx);
+        Map(0, 1, &cx, &dx);
+        const double a = ax - e, b = bx - f, c = cx - e, d = dx - f, det = a * d - b * c;
+        *x = (d * (X - e) - c * (Y - f)) / det;
+        *y = (a * (Y - f) - b * (X - e)) / det;
+    }
+    bool Upright() const { return !advanced || (world.eM12 == 0 && world.eM21 == 0); }
+};
+
+const XFORM kIdentity = {1, 0, 0, 1, 0, 0};
+const double kTurn30 = 0.52359877559829887;
+
+const Mapping kMappings[] = {
+    {"anisotropic, 100 pixels a unit", false, kIdentity, MM_ANISOTROPIC, {1, 1}, {100, 100}, {0, 0}, {0, 0},
+     {100, 100}},
+    {"isotropic, y up, centred", false, kIdentity, MM_ISOTROPIC, {1, 1}, {30, -30}, {0, 0}, {80, 60}, {50, -30}},
+    {"x flipped, both origins moved", false, kIdentity, MM_ANISOTROPIC, {-2, 1}, {7, 5}, {10, -4}, {100, 30},
+     {7, 5}},
+    {"1:1, viewport origin far off", false, kIdentity, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {-70000, 50000}, {1, 1}},
+    {"world scaled and moved", true, {20, 0, 0, 12, 5, -7}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+    {"world a quarter turn", true, {0, 25, -25, 0, 80, 60}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+    {"world turned 30 degrees, 4 pixels a unit", true,
+     {float(std::cos(kTurn30)), float(std::sin(kTurn30)), float(-std::sin(kTurn30)), float(std::cos(kTurn30)), 3, 9},
+     MM_ANISOTROPIC, {1, 1}, {4, 4}, {0, 0}, {0, 0}, {4, 4}},
+};
+
+// An ellipse in device pixels: C + U cos t + V sin t.
+struct DeviceEllipse {
+    double cx, cy, ux, uy, vx, vy;
+
+    // Distance of pixel (x, y) from the outline, for half axes U and V at
+    // right angles (every mapping here): the point in the frame of the
+    // axes, then the nearest point of the ellipse by bisection of the
+    // Lagrange condition.
+    double Distance(double x, double y) const
+    {
+        double e0 = std::hypot(ux, uy), e1 = std::hypot(vx, vy);
+        double y0 = std::fabs(((x - cx) * ux + (y - cy) * uy) / e0);
+        double y1 = std::fabs(((x - cx) * vx + (y - cy) * vy) / e1);
+        if (e0 < e1) {
+            std::swap(e0, e1);
+            std::swap(y0, y1);
+        }
+        if (y1 == 0) {
+            // On the long axis: the nearest point is its end, or off the axis.
+            const double k = e0 * y0 / (e0 * e0 - e1 * e1);
+            if (e0 == e1 || k >= 1) return std::fabs(y0 - e0);
+            return std::hypot(e0 * k - y0, e1 * std::sqrt(1 - k * k));
+        }
+        if (y0 == 0) return std::fabs(y1 - e1);
+        // The nearest point is (r y0 / (s + r), y1 / (s + 1)) in units of e1, with r = (e0/e1)^2 and s the root of
+        // (r z0 / (s + r))^2 + (z1 / (s + 1))^2 = 1.
+        const double z0 = y0 / e0, z1 = y1 / e1, r = (e0 / e1) * (e0 / e1), n0 = r * z0;
+        const double g0 = z0 * z0 + z1 * z1 - 1;
+        if (g0 == 0) return 0;
+        double lo = z1 - 1, hi = g0 < 0 ? 0 : std::hypot(n0, z1) - 1;
+        for (int i = 0; i < 2000; ++i) {
+            const double s = (lo + hi) / 2;
+            if (s == lo || s == hi) break;
+            const double a = n0 / (s + r), b = z1 / (s + 1), g = a * a + b * b - 1;
+            if (g > 0)
+                lo = s;
+            else if (g < 0)
+                hi = s;
+            else
+                lo = hi = s;
+        }
+        const double s = (lo + hi) / 2;
+        return std::hypot(r * y0 / (s + r) - y0, y1 / (s + 1) - y1);
+    }
+    // Where the outline crosses column x (or row y): 0, 1 or 2 values.
+    std::vector<double> Cross(bool column, double at) const
+    {
+        // at = c + a cos t + b sin t = c + r cos(t - phi)
+        const double c = column ? cx : cy, a = column ? ux : uy, b = column ? vx : vy;
+        const double r = std::hypot(a, b), phi = std::atan2(b, a);
+        std::vector<double> v;
+        if (r == 0 || std::fabs(at - c) > r) return v;
+        for (double s : {1.0, -1.0}) {
+            const double t = phi + s * std::acos((at - c) / r);
+            v.push_back(column ? cy + uy * std::cos(t) + vy * std::sin(t) : cx + ux * std::cos(t) + vx * std::sin(t));
+        }
+        return v;
+    }
+};
+
+// Where GDI puts Ellipse(l, t, r, b) (r, b excluded) on a context of mapping
+// m: an upright box has its corners mapped and rounded, and the ellipse
+// inscribed in its pixels; a turned one is the mapped ellipse, half a pixel
+// in.
+DeviceEllipse WhereGdiPutsIt(const Mapping& m, int l, int t, int r, int b)
+{
+    if (m.Upright()) {
+        double x0, y0, x1, y1;
+        m.Map(l, t, &x0, &y0);
+        m.Map(r, b, &x1, &y1);
+        x0 = std::floor(x0 + 0.5), x1 = std::floor(x1 + 0.5), y0 = std::floor(y0 + 0.5), y1 = std::floor(y1 + 0.5);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        return {(x0 + x1 - 1) / 2, (y0 + y1 - 1) / 2, (x1 - x0 - 1) / 2, 0, 0, (y1 - y0 - 1) / 2};
+    }
+    double cx, cy, ax, ay, bx, by;
+    m.Map((double(l) + r) / 2, (double(t) + b) / 2, &cx, &cy);
+    m.Map(r, (double(t) + b) / 2, &ax, &ay);
+    m.Map((double(l) + r) / 2, b, &bx, &by);
+    double ux = ax - cx, uy = ay - cy, vx = bx - cx, vy = by - cy;
+    const double ku = 1 - 0.5 / std::hypot(ux, uy), kv = 1 - 0.5 / std::hypot(vx, vy);
+    return {cx - 0.5, cy - 0.5, ux * ku, uy * ku, vx * kv, vy * kv};
+}
+
+// What an outline drawn with a pen `pen` pixels wide must look like in a
+// w x h picture: every pixel of the outline's colour near the outline
+// (within half the pen, the rounding of the outline's points to pixels and
+// half a pixel), every pixel well inside the stroke drawn, and (thin pens)
+// a drawn pixel at each column and row the outline crosses. Pixels of the
+// white handles stand for either. Answers how many pixels have the
+// outline's colour.
+size_t CheckStroke(const std::vector<uint32_t>& px, int w, int h, const DeviceEllipse& e, double pen)
+{
+    const uint32_t kOutline = 0x00FF00, kHandle = 0xFFFFFF;
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y) * w + x] & 0xFFFFFF : 0; };
+    size_t lit = 0, distant = 0, missing = 0, other = 0;
+    std::string where;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = at(x, y);
+            if (c == kHandle) continue;
+            const double d = e.Distance(x, y);
+            if (c == kOutline) {
+                ++lit;
+                if (d > pen / 2 + 1.5 && distant++ == 0)
+                    where = std::to_string(x) + "," + std::to_string(y) + " at " + std::to_string(d);
+            } else if (c != 0) {
+                ++other;
+            } else if (d < pen / 2 - 1.5) {
+                ++missing;
+            }
+        }
+    EXPECT_EQ(0u, distant) << "drawn away from the outline, first at " << where;
+    EXPECT_EQ(0u, missing) << "not drawn inside the stroke";
+    EXPECT_EQ(0u, other) << "pixels of another colour";
+    if (pen <= 1) {
+        size_t gaps = 0;
+        auto drawn = [&](int x, int y) {
+            for (int v = y - 1; v <= y + 1; ++v)
+                for (int u = x - 1; u <= x + 1; ++u)
+                    if (at(u, v)) return true;
+            return false;
+        };
+        for (int x = 0; x < w; ++x)
+            for (double y : e.Cross(true, x))
+                if (y >= 0 && y <= h - 1) gaps += !drawn(x, int(std::floor(y + 0.5)));
+        for (int y = 0; y < h; ++y)
+            for (double x : e.Cross(false, y))
+                if (x >= 0 && x <= w - 1) gaps += !drawn(int(std::floor(x + 0.5)), y);
+        EXPECT_EQ(0u, gaps) << "columns or rows the outline crosses with nothing drawn";
+    }
+    return lit;
+}
+
+// Two pictures whose lit pixels each have a lit pixel of the other within one
+// pixel, and that differ in fewer than a quarter of them; the count of lit
+// pixels of the first.
+size_t ExpectNearlySamePixels(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, int w, int h)
+{
+    auto on = [&](const std::vector<uint32_t>& p, int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && (p[size_t(y) * w + x] & 0xFFFFFF);
+    };
+    auto nearby = [&](const std::vector<uint32_t>& p, int x, int y) {
+        for (int v = y - 1; v <= y + 1; ++v)
+            for (int u = x - 1; u <= x + 1; ++u)
+                if (on(p, u, v)) return true;
+        return false;
+    };
+    size_t lit = 0, onlyWant = 0, onlyGot = 0, exact = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            lit += on(want, x, y);
+            exact += on(want, x, y) != on(got, x, y);
+            if (on(want, x, y) && !nearby(got, x, y)) ++onlyWant;
+            if (on(got, x, y) && !nearby(want, x, y)) ++onlyGot;
+        }
+    EXPECT_EQ(0u, onlyWant) << "GDI's pixels with none of ours nearby";
+    EXPECT_EQ(0u, onlyGot) << "our pixels with none of GDI's nearby";
+    EXPECT_LT(exact, lit / 4 + 4) << "pixels that differ";
+    return lit;
+}
+
+} // namespace
+
+// On a context with a mapping of its own (scaled, flipped, moved, turned),
+// an ellipse is judged by its size in device pixels: one that GDI's ellipse
+// code could not walk (here the outline reaches tens of thousands of device
+// pixels beyond the area, in a few logical units) is drawn as its visible
+// arc, in device pixels, where GDI puts the ellipse, with the pen as wide as
+// GDI draws it; an ordinary one still goes to GDI.
+TEST(RoiDraw, EllipsesOnMappedContextsLandWhereGdiPutsThem)
+{
+    const int w = 160, h = 120;
+    TestWindow win(w, h);
+    auto img = MakeImage(100, 100);
+    const int H = 99;
+    // Ellipses by their device size, and the point of their outline (at
+    // angle t from the horizontal axis) that passes the middle of the
+    // picture: GDI draws the first itself; the next two reach beyond the
+    // area too far for it (though it can still draw them here), the second
+    // of them showing the sharp end of a long narrow one (t 0: a point near
+    // that end, where a handle sits, far enough from it for the handle to
+    // leave most of the picture); the last two would crash it.
+    const struct {
+        const char* what;
+        double across, high, t;
+        bool gdi;
+    } sizes[] = {{"ordinary", 3000, 2100, 0.87, true},
+                 {"beyond reach", 90000, 63000, 0.87, false},
+                 {"sharp end of a long narrow one", 400, 120000, 0, false},
+                 {"a million and a half pixels round", 3e6, 3e6, 0.87, false},
+                 {"huge", 1e9, 7e8, 0.87, false}};
+    for (const Mapping& m : kMappings)
+        for (const auto& size : sizes)
+            for (int penWidth : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << m.what << ", " << size.what << ", pen " << penWidth);
+                // The logical box (GDI's box ends a unit after the record's
+                // right and bottom).
+                double x0, y0, x1, y1, x2, y2;
+                m.Map(0, 0, &x0, &y0);
+                m.Map(1, 0, &x1, &y1);
+                m.Map(0, 1, &x2, &y2);
+                const double a = std::max(3.0, std::floor(size.across / 2 / std::hypot(x1 - x0, y1 - y0)));
+                const double b = std::max(3.0, std::floor(size.high / 2 / std::hypot(x2 - x0, y2 - y0)));
+                const double gap = std::max(40 / std::hypot(x2 - x0, y2 - y0), 3.0);
+                const double angle = size.t ? size.t : std::asin(1 - gap / b);
+                double px, py;
+                m.Unmap(w / 2, h / 2, &px, &py);
+                const int l = int(std::floor(px - a * std::cos(angle) - a + 0.5)), r = l + int(2 * a) - 1;
+                const int t = int(std::floor(py - b * std::sin(angle) - b + 0.5)), bottom = t + int(2 * b) - 1;
+                ASSERT_LT(std::fabs(double(l)), 1 << 30);
+                ASSERT_LT(std::fabs(double(t)), 1 << 30);
+                CcRoiEllipse e;
+                const stImageEllipse rec = {l, H - t, r, H - bottom};
+                e.SetData(&rec);
+                PenWidth pen(penWidth);
+                MemoryDc got(w, h);
+                m.Apply(got.Dc());
+                {
+                    EllipseWatch watch;
+                    ASSERT_TRUE(watch.patch.Active());
+                    ASSERT_EQ(CC_OK, e.DrawToDC(got.Dc(), win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1,
+                                                CC_PEN_NORMAL));
+                    EXPECT_EQ(0, watch.huge) << "an ellipse GDI cannot draw went to it whole";
+                    EXPECT_EQ(size.gdi ? 1 : 0, watch.calls) << (size.gdi ? "not drawn by GDI" : "drawn by GDI");
+                }
+                // GDI's pen: the logical width mapped along x, at least a pixel.
+                POINT step[2] = {{0, 0}, {penWidth, 0}};
+                LPtoDP(got.Dc(), step, 2);
+                const double stroke =
+                    std::max(1.0, std::floor(std::hypot(step[1].x - step[0].x, step[1].y - step[0].y)));
+                const size_t enough = size_t(50 * std::min(stroke, 10.0));
+                const std::vector<uint32_t> pixels = got.Pixels();
+                if (size.across < 1e6 && (m.Upright() || m.world.eM11 == 0)) {
+                    // GDI's own drawing of it, on a context of the same mapping
+                    // (not for a turn other than a quarter one: the GDI here
+                    // draws such an ellipse upright).
+                    MemoryDc want(w, h);
+                    m.Apply(want.Dc());
+                    HPEN green = CreatePen(PS_SOLID, penWidth, RGB(0, 255, 0));
+                    BoxReference(want.Dc(), green, {l, t}, {r, bottom}, true);
+                    DeleteObject(green);
+                    if (size.gdi)
+                        ExpectSamePixels(want.Pixels(), pixels, w);
+                    else
+                        EXPECT_GT(ExpectNearlySamePixels(want.Pixels(), pixels, w, h), enough);
+                }
+                if (!size.gdi) {
+                    const DeviceEllipse where = WhereGdiPutsIt(m, l, t, r + 1, bottom + 1);
+                    EXPECT_GT(CheckStroke(pixels, w, h, where, stroke), enough);
+                }
+            }
 }

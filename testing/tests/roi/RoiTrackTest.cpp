@@ -5,7 +5,10 @@
 #include "CcRoiEllipse.h"
 #include "CcRoiLine.h"
 #include "CcRoiPoint.h"
+#include "CcRoiFreeHand.h"
+#include "CcRoiFreeHandLine.h"
 #include "CcRoiPolyFreeHand.h"
+#include "CcRoiPolyLine.h"
 #include "CcRoiRect.h"
 #include "ImportPatch.h"
 
@@ -503,4 +506,84 @@ TEST(RoiTrack, PressDuringATrackGivesBackWhatTheTrackHeld)
             EXPECT_TRUE(SameRect(free, clip));
         }
     }
+}
+
+// A press while a track runs takes the running track's rubber band from the
+// window before it gives the track's device context back: the window holds
+// the picture it held before the first press (a refused press), or what the
+// second track alone draws on that picture (a press that starts a track), at
+// the press and after the release. For each shape, the first track drawing
+// a new shape or moving one.
+TEST(RoiTrack, PressDuringATrackTakesItsRubberBandAway)
+{
+    Scene s;
+    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
+    auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
+    // A shape of each kind in the middle of the window (zigzag contours).
+    const stPOINTS zigzag[] = {{30, 70}, {60, 40}, {90, 70}, {120, 40}, {150, 65}};
+    auto make = [&](int kind) -> std::unique_ptr<CcRoi> {
+        std::unique_ptr<CcRoi> roi;
+        const stImageBox box = {40, 75, 120, 30};
+        const stImageLine seg = {40, 30, 130, 80};
+        const stSubPixelImagePoint at = {70.0f, 50.0f};
+        stImageFreeHand contour = {0, 0, 0, 5, const_cast<stPOINTS*>(zigzag), nullptr};
+        const void* rec = &box;
+        switch (kind) {
+        case CC_ROI_RECT: roi = std::make_unique<CcRoiRect>(); break;
+        case CC_ROI_ELLIPSE: roi = std::make_unique<CcRoiEllipse>(); break;
+        case CC_ROI_LINE: roi = std::make_unique<CcRoiLine>(); rec = &seg; break;
+        case CC_ROI_POINT: roi = std::make_unique<CcRoiPoint>(); rec = &at; break;
+        case CC_ROI_POLYFREEHAND: roi = std::make_unique<CcRoiPolyFreeHand>(); rec = &contour; break;
+        case CC_ROI_FREEHAND: roi = std::make_unique<CcRoiFreeHand>(); rec = &contour; break;
+        case CC_ROI_POLYLINE: roi = std::make_unique<CcRoiPolyLine>(); rec = &contour; break;
+        default: roi = std::make_unique<CcRoiFreeHandLine>(); rec = &contour; break;
+        }
+        EXPECT_EQ(CC_OK, roi->SetData(rec));
+        return roi;
+    };
+    const int kinds[] = {CC_ROI_RECT,   CC_ROI_ELLIPSE,  CC_ROI_LINE,     CC_ROI_POINT,
+                         CC_ROI_POLYFREEHAND, CC_ROI_FREEHAND, CC_ROI_POLYLINE, CC_ROI_FREEHANDLINE};
+    const Move second[] = {{150, 20}, {170, 60}, {180, 70}};   // press, move, release
+    auto secondTrack = [&](CcRoi& roi, std::vector<uint32_t>* atPress, std::vector<uint32_t>* atEnd) {
+        ASSERT_EQ(CC_OK, roi.BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), second[0].x, second[0].y, CC_TRACK_NEW,
+                                        nullptr, 1));
+        *atPress = read();
+        ASSERT_EQ(CC_OK, roi.Track(s.Wnd(), 0, 0, 1, s.img.get(), second[1].x, second[1].y, 1));
+        ASSERT_EQ(CC_OK, roi.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), second[2].x, second[2].y));
+        *atEnd = read();
+    };
+    for (int kind : kinds)
+        for (int firstMode : {CC_TRACK_NEW, CC_TRACK_MOVE})
+            for (bool refused : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << (firstMode == CC_TRACK_NEW ? ", new" : ", move")
+                                                << (refused ? ", second press refused" : ", second press starts"));
+                // What the second track alone leaves on the picture.
+                std::vector<uint32_t> wantAtPress, wantAtEnd;
+                paint();
+                const std::vector<uint32_t> before = read();
+                if (!refused) {
+                    auto alone = make(kind);
+                    secondTrack(*alone, &wantAtPress, &wantAtEnd);
+                    paint();
+                }
+                auto roi = make(kind);
+                ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), 60, 50, firstMode, nullptr, 1));
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 75, 40, 1));
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 95, 62, 1));
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), 0, 0, 1, s.img.get(), 90, 65, 0));
+                ASSERT_NE(before, read()) << "the first track's band shows";
+                if (refused) {
+                    EXPECT_EQ(CC_ERROR, roi->BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), second[0].x, second[0].y,
+                                                        CC_TRACK_COPY, nullptr, 1));
+                    ExpectSamePixels(before, read(), 200);
+                    EXPECT_EQ(CC_ERROR, roi->EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 10, 10));
+                    ExpectSamePixels(before, read(), 200);
+                } else {
+                    std::vector<uint32_t> atPress, atEnd;
+                    secondTrack(*roi, &atPress, &atEnd);
+                    ExpectSamePixels(wantAtPress, atPress, 200);
+                    ExpectSamePixels(wantAtEnd, atEnd, 200);
+                }
+                EXPECT_EQ(nullptr, GetCapture());
+            }
 }
