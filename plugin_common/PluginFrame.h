@@ -117,6 +117,14 @@ protected:
     // success text; when memory runs out, out is null and the answer is the
     // no-memory text (E_OUTOFMEMORY where the table has none).
     HRESULT HandOutText(BSTR* out, const wchar_t* text);
+    // Hands out a copy already made (null when memory ran out) through out
+    // (non-null), so the caller never keeps its earlier value, and finishes
+    // with the success text or, without a copy, with text failure.
+    HRESULT HandOut(BSTR* out, BSTR copy, UINT failure)
+    {
+        *out = copy;
+        return copy ? Succeeded() : Finish(failure);
+    }
     // Sets the success text without going through the finishing step.
     void ResetToSuccessText() { SetStatusText(m_lastError, m_ids.succeeded); }
 

@@ -247,6 +247,11 @@ int CcRoi::DrawToWindow(HWND window, int xScroll, int yScroll, int mode, CcImage
     if (m_kind == CC_ROI_NONE || !window ||
         !MakeView(window, xScroll, yScroll, mode, image, zoom, &map.view) || !map.view.usable)
         return CC_ERROR;
+    return DrawMappedToWindow(window, map, pen);
+}
+
+int CcRoi::DrawMappedToWindow(HWND window, const Mapper& map, int pen)
+{
     HDC dc = GetDC(window);
     if (!dc) return CC_ERROR;
     int r = DrawMapped(dc, map, pen);

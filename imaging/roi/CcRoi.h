@@ -195,6 +195,8 @@ protected:
     // The shape drawn on dc through map (the three draw operations check
     // their arguments and the mapping, then call this).
     virtual int DrawMapped(HDC dc, const Mapper& map, int pen);
+    // DrawMapped on a context of window's own, given back afterwards.
+    int DrawMappedToWindow(HWND window, const Mapper& map, int pen);
 
     // Draws the rubber band of the running track once more, so that it goes
     // from the window before the track is ended without its release.

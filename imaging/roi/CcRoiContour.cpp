@@ -243,10 +243,7 @@ void CcRoiContour::DrawSegment(int i) const
 
 void CcRoiContour::InvertContour(HWND window, const Mapper& map)
 {
-    HDC dc = GetDC(window);
-    if (!dc) return;
-    if (DrawMapped(dc, map, CC_PEN_XOR) == CC_OK) m_bandShown = !m_bandShown;
-    ReleaseDC(window, dc);
+    if (DrawMappedToWindow(window, map, CC_PEN_XOR) == CC_OK) m_bandShown = !m_bandShown;
 }
 
 void CcRoiContour::DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image)

@@ -110,12 +110,6 @@ HRESULT CKvdswPluginImpl::DirectXError(HRESULT hr)
     return PassThrough(hr, Bstr::FromAnsi(text));
 }
 
-HRESULT CKvdswPluginImpl::HandOut(BSTR* out, BSTR copy, UINT failure)
-{
-    *out = copy;
-    return copy ? Succeeded() : Finish(failure);
-}
-
 // ---- devices and graph ----
 
 HRESULT CKvdswPluginImpl::EnumerateDevices(DEVICE_NAME_ARRAY& names)

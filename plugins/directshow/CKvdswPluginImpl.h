@@ -80,10 +80,6 @@ public:
 private:
     // Stores "DirectX Error: 0x%08X" with hr and returns hr.
     HRESULT DirectXError(HRESULT hr);
-    // Hands a new BSTR out and finishes with the success text; a copy that
-    // could not be made (memory ran out) leaves out null, never the caller's
-    // earlier value, and finishes with text failure.
-    HRESULT HandOut(BSTR* out, BSTR copy, UINT failure);
     // Hands out a value after the null-pointer test, then the open test.
     template <class T>
     HRESULT ReadOut(T* out, const T& value)
