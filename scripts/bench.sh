@@ -16,7 +16,17 @@ mkdir -p bench-media
 [ -e bench-media/msvideo1-640x480.avi ] ||
   ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 200 -c:v msvideo1 \
     bench-media/msvideo1-640x480.avi
+# Every benchmark runs, whatever an earlier one did; the failed ones are
+# named at the end and make the script fail.
+failed=()
 for b in *_bench.exe; do
   echo "== $b"
-  wine "$b" "$@"
+  if ! wine "$b" "$@"; then
+    echo "== $b failed"
+    failed+=("$b")
+  fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "benchmarks that failed: ${failed[*]}" >&2
+  exit 1
+fi

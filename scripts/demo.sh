@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$REPO/scripts/build.sh" --demo
-wineserver -p
+wineserver -p || true  # one already running for the prefix serves as well
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'bash "$REPO/testing/demo/kvaqn-boards.sh" remove; wineserver -k >/dev/null 2>&1 || true' EXIT
 bash "$REPO/testing/register-plugins.sh" --deliverables "$TEST_BUILD/bin"

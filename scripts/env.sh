@@ -4,8 +4,12 @@ BUILD_ROOT=${BUILD_ROOT:-$REPO/build}
 
 # The tests run on the deliverables' own 32-bit build wherever 32-bit Wine can
 # start; on a kernel without 32-bit process support they run on a 64-bit build
-# of the same sources in a 64-bit prefix.
+# of the same sources in a 64-bit prefix. Which one can only be told once Wine
+# is there, so a machine without it gets its tools installed first.
 if [ -z "${KV_TEST_ARCH:-}" ]; then
+  if [ ! -x /usr/lib/wine/wine ] || [ ! -x /usr/lib/wine/wine64 ]; then
+    bash "$REPO/scripts/install-deps.sh" >&2
+  fi
   if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
     KV_TEST_ARCH=i686
   else

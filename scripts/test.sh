@@ -4,7 +4,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$REPO/scripts/build.sh"
 bash "$REPO/scripts/start-cups.sh"
-wineserver -p
+wineserver -p || true  # one already running for the prefix serves as well
 # Start Wine's background services now, detached from CTest's output pipes
 # (a service that inherits a test's pipe would keep that test from ending).
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -1,9 +1,13 @@
 #include "CStandinControl.h"
+#include <climits>
 #include <cstdio>
 #include "GrabSim.h"
 #include "SimState.h"
 
 namespace {
+
+// What the control reports when a frame's buffer cannot be had.
+const char kNoFrameMemory[] = "Not enough memory for the frame buffer.";
 
 struct PropDef {
     DISPID id;
@@ -642,8 +646,12 @@ CStandinFrame* CStandinControl::MakeFrame()
     sim::Lock lock;
     SimKind& k = sim::g_kind[m_kind];
     long format = k.forcedFormat >= 0 ? k.forcedFormat : FrameFormat(dataFormat);
-    long stride = width * SampleBytes(format) + k.extraStride;
-    long rows = height - k.missingRows;
+    // In 64 bits: any width or padding a test sets gives a stride, or no frame.
+    const long long wideStride = static_cast<long long>(width) * SampleBytes(format) + k.extraStride;
+    const long long wideRows = static_cast<long long>(height) - k.missingRows;
+    if (wideStride > LONG_MAX || wideRows > LONG_MAX) return nullptr;
+    long stride = static_cast<long>(wideStride);
+    long rows = static_cast<long>(wideRows);
     if (k.hostile) {
         // Small frames of any shape: the plug-in must take only what fits.
         const bool own = GetCurrentThreadId() == m_threadId;
@@ -653,6 +661,7 @@ CStandinFrame* CStandinControl::MakeFrame()
         stride = static_cast<long>(sim::Random(m_kind, own) % 300);
     }
     CStandinFrame* f = CStandinFrame::Make(number, format, width, rows, stride, k.timeStamps != 0, k.hostile != 0);
+    if (!f) return nullptr;
     ++k.framesMade;
     k.lastFrame.assign(f->Pixels(), f->Pixels() + static_cast<size_t>(f->Stride()) * f->Rows());
     k.lastStride = f->Stride();
@@ -671,6 +680,7 @@ HRESULT CStandinControl::DoAcquire(LONG_PTR window, long mode, long flags)
     const bool noWindow = window == -1 || window == -2;
     if (mode == 1 && flags == 0 && noWindow) {
         CStandinFrame* frame = MakeFrame();
+        if (!frame) return Fail(kNoFrameMemory);
         EnterCriticalSection(&m_lock);
         CStandinFrame* old = m_snap;
         m_snap = frame;
@@ -1023,6 +1033,11 @@ void CStandinControl::Process(const Request& r)
     case kFireFrame:
         id = DISPID_GRABBER_EVENT_FRAME;
         object = MakeFrame();
+        if (!object) {
+            // No buffer for the frame: the control reports it as an acquisition error.
+            id = DISPID_GRABBER_EVENT_ERROR;
+            object = new CStandinError(sim::Widen(kNoFrameMemory).c_str(), true);
+        }
         V_VT(&args[0]) = VT_DISPATCH;
         V_DISPATCH(&args[0]) = object;
         params.cArgs = 1;
@@ -1239,13 +1254,15 @@ void CStandinControl::Run()
         if (hostile && Random() % 4 == 0) FireRandomEvent();
         if (stream) {
             CStandinFrame* frame = MakeFrame();
+            IDispatch* object = frame;
+            if (!frame) object = new CStandinError(sim::Widen(kNoFrameMemory).c_str(), true);
             VARIANT arg;
             VariantInit(&arg);
             V_VT(&arg) = VT_DISPATCH;
-            V_DISPATCH(&arg) = static_cast<IDispatch*>(frame);
+            V_DISPATCH(&arg) = object;
             DISPPARAMS params = {&arg, nullptr, 1, 0};
-            FireEvent(DISPID_GRABBER_EVENT_FRAME, &params);
-            frame->Release();
+            FireEvent(frame ? DISPID_GRABBER_EVENT_FRAME : DISPID_GRABBER_EVENT_ERROR, &params);
+            object->Release();
         }
         if (live) Paint();
         if (!requests.empty()) continue;

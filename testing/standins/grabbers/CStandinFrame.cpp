@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "CStandinFrame.h"
 #include "GrabSim.h"
 #include "SimState.h"
@@ -21,28 +22,43 @@ extern "C" BYTE GrabSimPixel8(long n, long x, long y)
 CStandinFrame* CStandinFrame::Make(long number, long format, long width, long rows, long stride, bool timeStamp,
                                    bool guarded)
 {
+    rows = rows > 0 ? rows : 0;
+    stride = stride > 0 ? stride : 0;
+    // The buffer first, its size in 64 bits: a frame that does not fit the
+    // address space, or that the heap refuses, is not made at all.
+    const unsigned long long wanted = static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(rows);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+    if (wanted > static_cast<unsigned long long>(SIZE_MAX - 2 * page)) return nullptr;
+    const size_t size = static_cast<size_t>(wanted);
+    BYTE* pixels = nullptr;
+    void* region = nullptr;
+    size_t regionBytes = 0;
+    if (guarded) {
+        const size_t pages = (size + page - 1) / page;
+        regionBytes = (pages + 1) * page;
+        BYTE* pages0 = static_cast<BYTE*>(VirtualAlloc(nullptr, regionBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old = 0;
+        if (pages0) {
+            VirtualProtect(pages0 + pages * page, page, PAGE_NOACCESS, &old);
+            region = pages0;
+            pixels = pages0 + pages * page - size;
+        }
+    }
+    if (!pixels) pixels = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+    if (!pixels) return nullptr;
+
     CStandinFrame* f = new CStandinFrame();
     f->m_number = number;
     f->m_format = format;
     f->m_width = width;
-    f->m_rows = rows > 0 ? rows : 0;
-    f->m_stride = stride > 0 ? stride : 0;
-    stride = f->m_stride;
+    f->m_rows = rows;
+    f->m_stride = stride;
     f->m_timeStamp = timeStamp;
-    const size_t size = static_cast<size_t>(stride) * f->m_rows;
-    if (guarded) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        const size_t page = info.dwPageSize;
-        const size_t pages = (size + page - 1) / page;
-        BYTE* region = static_cast<BYTE*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_COMMIT | MEM_RESERVE,
-                                                      PAGE_READWRITE));
-        DWORD old = 0;
-        if (region) VirtualProtect(region + pages * page, page, PAGE_NOACCESS, &old);
-        f->m_region = region;
-        f->m_pixels = region ? region + pages * page - size : nullptr;
-    }
-    if (!f->m_pixels) f->m_pixels = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+    f->m_pixels = pixels;
+    f->m_region = region;
+    f->m_regionBytes = regionBytes;
     // Padding bytes after each row carry 0xEE: a copy that reads them shows it.
     memset(f->m_pixels, 0xEE, size);
     const int bytes = SampleBytes(format);
@@ -70,11 +86,12 @@ CStandinFrame* CStandinFrame::Make(long number, long format, long width, long ro
 
 CStandinFrame::~CStandinFrame()
 {
-    memset(m_pixels, 0xDD, static_cast<size_t>(m_stride) * m_rows);
+    const size_t size = static_cast<size_t>(m_stride) * static_cast<size_t>(m_rows);
+    memset(m_pixels, 0xDD, size);
     if (m_region)
-        sim::BuryRegion(m_region);
+        sim::BuryRegion(m_region, m_regionBytes);
     else
-        sim::Bury(m_pixels);
+        sim::Bury(m_pixels, size ? size : 1);
     InterlockedDecrement(&sim::g_framesAlive);
 }
 

@@ -8,7 +8,8 @@
 class CStandinFrame final : public IDispatch, public IGrabberFrame, public IFrameTimeStamp {
 public:
     // Makes frame number of format (0 8-bit, 1-4 16-bit, 5 32-bit) and
-    // width x rows samples; one reference.
+    // width x rows samples; one reference. Null when its buffer cannot be
+    // allocated.
     // A guarded frame's pixels end where a page that cannot be read begins,
     // so that a read past its last row faults at once.
     static CStandinFrame* Make(long number, long format, long width, long rows, long stride, bool timeStamp,
@@ -43,6 +44,7 @@ private:
     long m_width = 0, m_stride = 0, m_rows = 0, m_format = 0, m_number = 0;
     bool m_timeStamp = true;
     void* m_region = nullptr;  // the guarded frame's pages
+    size_t m_regionBytes = 0;
 };
 
 // The object of an acquisition-error event: IAcquisitionError, or (for the

@@ -1,6 +1,7 @@
 // Module of the stand-in controls: shared state, the test hooks, the class
 // factory and self-registration of both ProgIDs.
 #include <cstring>
+#include <deque>
 #include "CStandinControl.h"
 #include "GrabSim.h"
 #include "SimState.h"
@@ -16,8 +17,14 @@ SimKind g_kind[2];
 std::vector<CStandinControl*> g_controls;
 LONG g_framesAlive = 0;
 LONG g_controlsAlive = 0;
-static std::vector<BYTE*> g_graveyard;
-static std::vector<void*> g_regions;
+// Released frames' buffers, oldest first, and the bytes they hold.
+struct Grave {
+    void* buffer;
+    size_t bytes;
+    bool region;  // from VirtualAlloc (a guarded frame), else from the process heap
+};
+static std::deque<Grave> g_graveyard;
+static size_t g_graveyardBytes = 0;
 static LONG g_locks = 0;
 static HINSTANCE g_instance = nullptr;
 
@@ -73,25 +80,39 @@ CStandinControl* Newest(int kind)
     return nullptr;
 }
 
-void Bury(BYTE* buffer)
+static void FreeGrave(const Grave& g)
 {
-    Lock lock;
-    g_graveyard.push_back(buffer);
+    if (g.region)
+        VirtualFree(g.buffer, 0, MEM_RELEASE);
+    else
+        HeapFree(GetProcessHeap(), 0, g.buffer);
 }
 
-void BuryRegion(void* region)
+// Keeps the buffer; the oldest ones go once the graveyard holds more than its
+// budget, but the newest always stays, however large.
+static void Keep(void* buffer, size_t bytes, bool region)
 {
+    if (!buffer) return;
     Lock lock;
-    g_regions.push_back(region);
+    g_graveyard.push_back({buffer, bytes, region});
+    g_graveyardBytes += bytes;
+    while (g_graveyardBytes > kGraveyardBudget && g_graveyard.size() > 1) {
+        FreeGrave(g_graveyard.front());
+        g_graveyardBytes -= g_graveyard.front().bytes;
+        g_graveyard.pop_front();
+    }
 }
+
+void Bury(BYTE* buffer, size_t bytes) { Keep(buffer, bytes, false); }
+
+void BuryRegion(void* region, size_t bytes) { Keep(region, bytes, true); }
 
 void FreeGraveyard()
 {
     Lock lock;
-    for (BYTE* b : g_graveyard) HeapFree(GetProcessHeap(), 0, b);
+    for (const Grave& g : g_graveyard) FreeGrave(g);
     g_graveyard.clear();
-    for (void* r : g_regions) VirtualFree(r, 0, MEM_RELEASE);
-    g_regions.clear();
+    g_graveyardBytes = 0;
 }
 
 std::string Narrow(const wchar_t* s)
@@ -295,6 +316,14 @@ extern "C" DWORD GrabSimLogThread(int kind, int index)
     const auto& t = g_kind[ValidKind(kind)].logThreads;
     return index >= 0 && index < static_cast<int>(t.size()) ? t[index] : 0;
 }
+
+extern "C" unsigned long long GrabSimGraveyardBytes()
+{
+    Lock lock;
+    return g_graveyardBytes;
+}
+
+extern "C" unsigned long long GrabSimGraveyardBudget() { return kGraveyardBudget; }
 
 extern "C" long GrabSimControlsAlive() { return g_controlsAlive; }
 extern "C" long GrabSimFramesAlive() { return g_framesAlive; }

@@ -106,6 +106,13 @@ GRABSIM_API DWORD GrabSimLogThread(int kind, int index);
 GRABSIM_API long GrabSimControlsAlive();
 GRABSIM_API long GrabSimFramesAlive();
 GRABSIM_API long GrabSimFramesMade(int kind);
+// Bytes of released frames' buffers kept poisoned for late readers, and the
+// budget beyond which the oldest of them are freed (the newest is always
+// kept). A frame whose buffer cannot be allocated is not made: a snap
+// answers GRABSIM_E_FAILED, a streamed frame comes as an error event, both
+// with the text "Not enough memory for the frame buffer."
+GRABSIM_API unsigned long long GrabSimGraveyardBytes();
+GRABSIM_API unsigned long long GrabSimGraveyardBudget();
 GRABSIM_API long GrabSimEventSinks(int kind);
 GRABSIM_API long GrabSimNotifySinks(int kind);
 GRABSIM_API long GrabSimClientSiteHeld(int kind);

@@ -78,10 +78,14 @@ void Log(int kind, const std::string& line);
 bool ShouldFail(int kind, const std::string& op, std::string* text);
 // The newest live control of the kind (under g_lock), or null.
 CStandinControl* Newest(int kind);
-// Keeps a released frame's poisoned buffer until the next reset.
-void Bury(BYTE* buffer);
+// Released frames' poisoned buffers are kept (so that a late reader meets
+// the poison, not freed memory) until the next reset, or until the buffers
+// kept hold more than this many bytes: then the oldest go first.
+constexpr size_t kGraveyardBudget = 64u << 20;
+// Keeps a released frame's poisoned buffer of the given size.
+void Bury(BYTE* buffer, size_t bytes);
 // The same for a buffer from VirtualAlloc (a guarded frame's region).
-void BuryRegion(void* region);
+void BuryRegion(void* region, size_t bytes);
 void FreeGraveyard();
 std::string Narrow(const wchar_t* s);
 std::wstring Widen(const char* s);

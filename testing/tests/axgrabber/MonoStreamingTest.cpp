@@ -3,7 +3,10 @@
 // control's thread, the bounded wait, the references the ring holds, and
 // malformed events that must be ignored.
 #include "MonoFixture.h"
+#include <climits>
 #include <cstring>
+#include "CrashExit.h"
+#include "GrabberControls.h"
 
 using namespace mono;
 using Lines = std::vector<std::string>;
@@ -202,4 +205,105 @@ TEST_F(MonoTest, EventsArriveOnTheControlsThreadWhileTheHostWaits)
     EXPECT_EQ(threads.size(), TakeLog().size());
     ASSERT_FALSE(threads.empty());
     for (DWORD t : threads) EXPECT_EQ(t, GetCurrentThreadId());
+}
+
+// Released frames stay poisoned for late readers, but only within the
+// stand-in's byte budget: a long stream of large frames must not take the
+// process's address space (on the 32-bit build it ran out after a second).
+TEST_F(MonoTest, ReleasedFramesStayPoisonedWithinTheGraveyardBudget)
+{
+    Make();
+    ASSERT_EQ(p.src->put_FrameWidth(1024), S_OK);
+    ASSERT_EQ(p.src->put_FrameHeight(1024), S_OK);
+    const unsigned long long budget = GrabSimGraveyardBudget();
+    const unsigned long long frameBytes = 1024ull * 1024;
+    StreamFrames(static_cast<long>(3 * budget / frameBytes) + 8);
+    ASSERT_EQ(p.src->StopStreaming(), S_OK);
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    EXPECT_LE(GrabSimGraveyardBytes(), budget);
+    // It still keeps as much as the budget allows.
+    EXPECT_GE(GrabSimGraveyardBytes(), budget - 2 * frameBytes);
+
+    // A frame released now, with the graveyard full, is read at once: poison.
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"KVFGCTLS.KVAFGMON", &clsid), S_OK);
+    ComPtr<IMonoGrabberControl> control;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IMonoGrabberControl, control.PutVoid()),
+              S_OK);
+    Bstr board(L"MonoBoard-0");
+    ASSERT_EQ(control->Open(board.Get()), S_OK);
+    GrabSimSetProperty(GRABSIM_MONO, kRoiWidth, 1024);
+    GrabSimSetProperty(GRABSIM_MONO, kRoiHeight, 1024);
+    ASSERT_EQ(control->Acquire(-1, 1, 0), S_OK);
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(control->GetFrame(0, object.Put()), S_OK);
+    ComPtr<IGrabberFrame> frame;
+    ASSERT_EQ(object->QueryInterface(IID_IGrabberFrame, frame.PutVoid()), S_OK);
+    object.Reset();
+    BYTE* pixels = nullptr;
+    long stride = 0, rows = 0;
+    ASSERT_EQ(frame->GetPixels(&pixels), S_OK);
+    ASSERT_EQ(frame->GetStride(&stride), S_OK);
+    ASSERT_EQ(frame->GetRows(&rows), S_OK);
+    ASSERT_GT(static_cast<long long>(stride) * rows, 1024ll * 1023);
+    // The control's next snap drops its own reference; ours is the last.
+    ASSERT_EQ(control->Acquire(-1, 1, 0), S_OK);
+    host::CrashExit crash("a released frame was freed at once, not kept poisoned");
+    frame.Reset();
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(rows);
+    size_t poisoned = 0;
+    for (size_t i = 0; i < size; ++i) poisoned += pixels[i] == 0xDD;
+    EXPECT_EQ(poisoned, size);
+    EXPECT_LE(GrabSimGraveyardBytes(), budget);
+    control.Reset();
+}
+
+// A frame whose buffer the control cannot allocate (a size past the address
+// space) is an error the control reports, on a snap and while streaming; the
+// process goes on and the host's buffer stays as it was.
+TEST_F(MonoTest, AFrameWithoutMemoryIsAnErrorOfTheControl)
+{
+    host::CrashExit crash("a frame the stand-in could not allocate was written through null");
+    const char kNoMemory[] = "Not enough memory for the frame buffer.";
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"KVFGCTLS.KVAFGMON", &clsid), S_OK);
+    const struct {
+        long width, height;
+    } cases[] = {
+        {1L << 30, 1L << 30},  // 2^60 bytes: no heap gives them, no 32-bit size holds them
+        {LONG_MAX, 2},         // a stride past a long
+        {1L << 20, 1L << 20},  // 2^40 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ComPtr<IMonoGrabberControl> control;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IMonoGrabberControl,
+                                   control.PutVoid()),
+                  S_OK);
+        Bstr board(L"MonoBoard-0");
+        ASSERT_EQ(control->Open(board.Get()), S_OK);
+        GrabSimSetProperty(GRABSIM_MONO, kRoiWidth, c.width);
+        GrabSimSetProperty(GRABSIM_MONO, kRoiHeight, c.height);
+        const long made = GrabSimFramesMade(GRABSIM_MONO);
+        EXPECT_EQ(control->Acquire(-1, 1, 0), GRABSIM_E_FAILED);
+        Bstr text;
+        ASSERT_EQ(control->GetErrorText(text.Put()), S_OK);
+        EXPECT_EQ(std::wstring(text.Get() ? text.Get() : L""), L"Not enough memory for the frame buffer.");
+        EXPECT_EQ(GrabSimFramesMade(GRABSIM_MONO), made);
+        control.Reset();
+    }
+    EXPECT_EQ(GrabSimControlsAlive(), 0);
+
+    // Streaming through the plug-in: the frame that cannot be made comes as
+    // an acquisition error with the control's text.
+    Make();
+    StreamFrames(2);
+    GrabSimSetProperty(GRABSIM_MONO, kRoiWidth, 1L << 30);
+    GrabSimSetProperty(GRABSIM_MONO, kRoiHeight, 1L << 30);
+    ASSERT_TRUE(GrabSimFireFrame(GRABSIM_MONO));
+    GuardedBuffer buffer(640 * 480, 0x11);
+    EXPECT_EQ(p.Grab(buffer.data()), kAcquireError);
+    EXPECT_EQ(p.Text(), kNoMemory);
+    EXPECT_TRUE(buffer.AllEqual(0x11));
+    EXPECT_TRUE(buffer.GuardsIntact());
 }

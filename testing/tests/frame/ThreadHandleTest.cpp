@@ -13,6 +13,10 @@ namespace {
 // How long a waiting thread may take before the test gives up on it: a wait
 // that does not answer what it should never ends by itself.
 const DWORD kStuck = 20000;
+// A message sent to a waiting thread is answered within milliseconds; a
+// thread, its window and the send get this long before the wait counts as
+// one that does not answer.
+const DWORD kAnswered = 4000;
 
 const UINT kPing = WM_APP + 7;
 
@@ -130,7 +134,7 @@ TEST(ThreadHandle, WaitsAnswerMessagesSentToTheWaitingThread)
         w->enterMta = c.waiterInMta;
         HANDLE t = CreateThread(nullptr, 0, Waiter::Run, w, 0, nullptr);
         ASSERT_NE(t, nullptr);
-        const DWORD r = WaitForSingleObject(t, kStuck);
+        const DWORD r = WaitForSingleObject(t, kAnswered);
         CloseHandle(t);
         EXPECT_EQ(r, WAIT_OBJECT_0) << "the wait did not answer the sent message";
         if (c.mta) {
