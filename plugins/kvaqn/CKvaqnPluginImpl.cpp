@@ -264,6 +264,7 @@ HRESULT CKvaqnPluginImpl::ReadFrameLimits()
         f.HeightMax = height[kAnswerMax];
         f.HeightInc = height[kAnswerInc];
         f.HeightDefault = height[kAnswerDefault];
+        m_heightFloor = height[kAnswerMin] < f.HeightMin ? height[kAnswerMin] : f.HeightMin;
     } else {
         long width = 0, height = 0;
         m_control->GetNativeWidth(&width);
@@ -271,6 +272,7 @@ HRESULT CKvaqnPluginImpl::ReadFrameLimits()
         f.WidthMin = f.WidthMax = f.WidthInc = f.WidthDefault = width;
         f.HeightMin = f.HeightMax = f.HeightInc = f.HeightDefault = height;
         m_boardWidthIncrement = kFixedWidthIncrement;
+        m_heightFloor = f.HeightMin;
     }
     return S_OK;
 }
@@ -462,19 +464,60 @@ bool SizeFits(long value, long minimum, long maximum, long increment)
     return value >= minimum && value <= maximum && Granular(value, increment);
 }
 
-bool ScaleFits(long percent, long increment, long size, long sizeMinimum)
+// The sizes of one frame dimension a record can hold: the board's default,
+// or one within minimum..maximum on the increment.
+struct SizeRule {
+    long minimum, maximum, increment, byDefault;
+};
+
+bool SizeHeld(long value, const SizeRule& rule)
 {
-    return Granular(percent, increment) && Scaled(size, percent) >= sizeMinimum;
+    return value == rule.byDefault || SizeFits(value, rule.minimum, rule.maximum, rule.increment);
+}
+
+// Whether some size a record can hold takes the scale percent, that is
+// scales to at least sizeMinimum. The scaled size grows with the size for a
+// positive scale and shrinks for a negative one, so the default and the
+// smallest and largest sizes on the increment decide it.
+bool SomeSizeTakes(long percent, const SizeRule& rule, long sizeMinimum)
+{
+    if (Scaled(rule.byDefault, percent) >= sizeMinimum) return true;
+    if (rule.minimum > rule.maximum) return false;
+    long long lowest = rule.minimum, highest = rule.maximum;
+    if (rule.increment > 1) {
+        const long long step = rule.increment;
+        lowest = lowest / step * step;
+        if (lowest < rule.minimum) lowest += step;
+        highest = highest / step * step;
+        if (highest > rule.maximum) highest -= step;
+        if (lowest > rule.maximum || highest < rule.minimum) return false;
+    }
+    return Scaled(static_cast<long>(lowest), percent) >= sizeMinimum ||
+           Scaled(static_cast<long>(highest), percent) >= sizeMinimum;
 }
 }  // namespace
 
 bool CKvaqnPluginImpl::FrameValuesFit(const FRAME_VALUES& v) const
 {
     const FRAME_LIMITS& f = m_frameLimits;
-    return SizeFits(v.width, f.WidthMin, f.WidthMax, f.WidthInc) &&
-           SizeFits(v.height, f.HeightMin, f.HeightMax, f.HeightInc) &&
-           ScaleFits(v.hScale, m_scaleLimits.HScaleInc, v.width, f.WidthMin) &&
-           ScaleFits(v.vScale, m_scaleLimits.VScaleInc, v.height, f.HeightMin);
+    const SCALE_LIMITS& s = m_scaleLimits;
+    const SizeRule width = {f.WidthMin, f.WidthMax, f.WidthInc, f.WidthDefault};
+    // The Spatial page takes heights down to the board's own minimum.
+    const SizeRule height = {m_heightFloor, f.HeightMax, f.HeightInc, f.HeightDefault};
+    // A scale is the default, or one put_HScale/put_VScale takes at some size
+    // the record can hold, or one the Spatial page takes (within the scale
+    // limits, on the increment). A scale the control's frame or the host's
+    // buffer cannot hold (a board without scaling has no output beyond its
+    // frame) is refused at the grab, before anything is written.
+    auto scaleHeld = [&](long percent, long minimum, long maximum, long increment, long byDefault,
+                         const SizeRule& size, long sizeMinimum) {
+        if (percent == byDefault) return true;
+        if (!Granular(percent, increment)) return false;
+        return (percent >= minimum && percent <= maximum) || SomeSizeTakes(percent, size, sizeMinimum);
+    };
+    return SizeHeld(v.width, width) && SizeHeld(v.height, height) &&
+           scaleHeld(v.hScale, s.HScaleMin, s.HScaleMax, s.HScaleInc, s.HScaleDefault, width, f.WidthMin) &&
+           scaleHeld(v.vScale, s.VScaleMin, s.VScaleMax, s.VScaleInc, s.VScaleDefault, height, f.HeightMin);
 }
 
 STDMETHODIMP CKvaqnPluginImpl::get_HScale(long* percent)

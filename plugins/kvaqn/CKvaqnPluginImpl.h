@@ -159,8 +159,9 @@ private:
     // result and text stay, the board is closed again.
     HRESULT FailOpen(HRESULT hr);
     void FreeRecords();
-    // Whether frame values read from a file pass the checks of the frame size
-    // and scale setters.
+    // Whether frame values read from a file are ones the record can hold: what
+    // open, the frame size and scale setters and the Spatial page can leave in
+    // it, whatever the order they were set in.
     bool FrameValuesFit(const FRAME_VALUES& v) const;
     // The guards of the settings-file methods: control, pointer, open.
     HRESULT NeedSettingsArgs(const void* pointer);
@@ -197,6 +198,10 @@ private:
     long m_currentSource = 0;
     long m_sourceCount = 0;
     long m_boardWidthIncrement = 0;
+    // The smallest frame height a record can hold: the Spatial page takes
+    // heights down to the board's own minimum, which may lie below the
+    // height minimum of the frame limits.
+    long m_heightFloor = 0;
     long m_open = 0;
     long m_sourceCaps = 0;
     long m_live = 0;

@@ -87,6 +87,12 @@ STDMETHODIMP CKvaqnPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
         FAILED(m_control->GetBytesPerPixel(&bytesPerPixel)))
         return ControlFailure();
 
+    // The routine must read samples of the size the control delivers; checked
+    // first, so that every size below is a product of small enough factors
+    // to stay within 64 bits (sizes and scales are longs, bytes per pixel at
+    // most 4).
+    const long sampleSize = DIT_SourceSampleSize(r.routine);
+    if (!frame || sampleSize < 1 || bytesPerPixel != sampleSize) return Finish(m_ids.outOfRange);
     const long long width = r.values.width, height = r.values.height;
     const long long outWidth = (width * r.values.hScale / 100) & ~3LL;
     const long long outHeight = height * r.values.vScale / 100;
@@ -97,13 +103,12 @@ STDMETHODIMP CKvaqnPluginImpl::GrabFrame(void* buffer, SYSTEMTIME* time)
     const bool scaledRows = m_boardWidthIncrement == kFixedWidthIncrement;
     const long long stride = scaledRows ? outWidth * bytesPerPixel : (width * bytesPerPixel + 7) & ~7LL;
     const bool beyondUnscaled = outWidth > width || outHeight > height;
-    // The routine must read samples of the size the control delivers and the
-    // sizes must make a frame at all. Every row read lies within the
+    // The sizes must make a frame at all, and every row read lies within the
     // control's frame: a frame of unscaled rows holds no longer rows and no
     // more of them. Without scaling the host's buffer holds the frame size.
-    if (!frame || bytesPerPixel != DIT_SourceSampleSize(r.routine) || width < 1 || height < 1 ||
-        outWidth < 1 || outHeight < 1 || outWidth > INT_MAX || outHeight > INT_MAX || stride > INT_MAX ||
-        outWidth * bytesPerPixel > stride ||
+    // Nothing is written before all of this holds.
+    if (width < 1 || height < 1 || outWidth < 1 || outHeight < 1 || outWidth > INT_MAX || outHeight > INT_MAX ||
+        stride > INT_MAX || outWidth * bytesPerPixel > stride ||
         (beyondUnscaled && (!scaledRows || !(m_sourceCaps & SRCCAP_SCALING))))
         return Finish(m_ids.outOfRange);
 

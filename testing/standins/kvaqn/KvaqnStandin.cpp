@@ -191,8 +191,9 @@ bool FormatFits(long deviceType, long format)
     }
 }
 
-// The largest frame the stand-in lays out.
+// The largest frame the stand-in lays out, and what a larger one answers.
 const long long kMaxFrameBytes = 64LL << 20;
+const char kFrameTooLarge[] = "The frame is too large.";
 
 // Dispids of the control's properties the plug-in reaches by number.
 const long kPropertyDispids[] = {
@@ -835,18 +836,26 @@ private:
     {
         State& s = S();
         const KvqBoardProfile& p = s.open->profile;
+        // Every size in 64 bits, each product checked before it is formed:
+        // sizes and scales are longs of any value (a hostile board answers
+        // limits of LONG_MAX), and a frame must fit a 32-bit SIZE_T.
         const long long bpp = BytesPerPixel(*s.open, f.format);
+        if (bpp < 1 || f.width < 1 || f.height < 1 || f.hScale < 1 || f.vScale < 1)
+            return Fail("The frame is empty.");
         const long long outW = (static_cast<long long>(f.width) * f.hScale / 100) & ~3LL;
         const long long outH = static_cast<long long>(f.height) * f.vScale / 100;
-        const long increment = p.variableSize ? p.width[2] : 4;
-        const long long fixedStride = outW * bpp, variableStride = (f.width * bpp + 7) & ~7LL;
+        if (outW < 1 || outH < 1) return Fail("The frame is empty.");
         // The hostile mode answers the board's layout at random: its frames
         // take the larger of the two strides, so that rows read with either
-        // lie within the frame.
-        const long long stride = s.hostile ? std::max(fixedStride, variableStride)
-                                           : increment == 4 ? fixedStride : variableStride;
-        if (outW < 1 || outH < 1) return Fail("The frame is empty.");
-        if (stride * outH > kMaxFrameBytes) return Fail("Out of frame memory.");
+        // lie within the frame. A stride is formed only for a row no longer
+        // than the largest frame.
+        const long increment = p.variableSize ? p.width[2] : 4;
+        const bool scaledRows = s.hostile || increment == 4, unscaledRows = s.hostile || increment != 4;
+        if ((scaledRows && outW > kMaxFrameBytes / bpp) || (unscaledRows && f.width > kMaxFrameBytes / bpp))
+            return Fail(kFrameTooLarge);
+        const long long stride = std::max(scaledRows ? outW * bpp : 0LL,
+                                          unscaledRows ? (f.width * bpp + 7) & ~7LL : 0LL);
+        if (outH > kMaxFrameBytes / stride) return Fail(kFrameTooLarge);
         if (!s.picture.empty() && (s.pictureWidth != outW || s.pictureHeight != outH || s.pictureBpp != bpp))
             return Fail("The picture does not fit the frame.");
         if (s.frameData && s.lastFrameId == id && s.lastVersion == s.pictureVersion) return S_OK;
@@ -1275,7 +1284,11 @@ KVQSIM_API void KvqSimSetPicture(const void* rows, long width, long height, long
     s.picture.clear();
     ++s.pictureVersion;
     if (!rows || width < 1 || height < 1 || bytesPerPixel < 1) return;
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel);
+    // No frame larger than kMaxFrameBytes is laid out, so no larger picture
+    // is kept; the product is checked before it is formed.
+    if (height > kMaxFrameBytes / width || bytesPerPixel > kMaxFrameBytes / (static_cast<long long>(width) * height))
+        return;
+    const size_t n = static_cast<size_t>(static_cast<long long>(width) * height * bytesPerPixel);
     const unsigned char* p = static_cast<const unsigned char*>(rows);
     s.picture.assign(p, p + n);
     s.pictureWidth = width;

@@ -419,3 +419,38 @@ TEST_F(KvaqnGrabTest, WithoutScalingNoOutputExceedsTheFrame)
     EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << "nothing written";
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }
+
+// Scales set on a large frame stay when the frame is made small: the output
+// then lies below the minimum frame size, and the grab answers what the
+// control answers, writing nothing when it refuses.
+TEST_F(KvaqnGrabTest, OutputBelowTheMinimumSizeIsGrabbedAsTheControlLaysIt)
+{
+    OpenBoard("KV-B", Profile(112));  // width minimum 16, rows of the unscaled width
+    ASSERT_EQ(p.src->put_FrameWidth(1024), S_OK);
+    ASSERT_EQ(p.src->put_HScale(25), S_OK);
+    ASSERT_EQ(p.src->put_FrameWidth(16), S_OK);
+    ASSERT_EQ(p.src->put_FrameHeight(768), S_OK);
+    ASSERT_EQ(p.src->put_VScale(25), S_OK);
+    ASSERT_EQ(p.src->put_FrameHeight(20), S_OK);
+    ASSERT_EQ(p.Get(&IImageSource::get_OutputWidth), 4);
+    ASSERT_EQ(p.Get(&IImageSource::get_OutputHeight), 5);
+
+    // A picture the control's frame does not hold: the control's answer.
+    const uint8_t wrong[6 * 5] = {};
+    KvqSimSetPicture(wrong, 6, 5, 1);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Grab(out, 4 * 5), kControlError);
+    EXPECT_EQ(p.Text(), "The picture does not fit the frame.");
+    EXPECT_EQ(out, std::vector<uint8_t>(4 * 5, 0xCD)) << "nothing written";
+
+    // Bottom-up rows of 4 pixels, each in a row of 16 bytes in the frame.
+    uint8_t rows[4 * 5];
+    for (int i = 0; i < 4 * 5; ++i) rows[i] = static_cast<uint8_t>(10 + i);
+    KvqSimSetPicture(rows, 4, 5, 1);
+    ASSERT_EQ(Grab(out, 4 * 5), S_OK) << p.Text();
+    EXPECT_EQ(KvqSimLastStride(), 16);
+    std::vector<uint8_t> topDown;
+    for (int y = 4; y >= 0; --y) topDown.insert(topDown.end(), rows + 4 * y, rows + 4 * y + 4);
+    EXPECT_EQ(out, topDown);
+    EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+}

@@ -317,3 +317,71 @@ TEST_F(KvaqnHostileTest, EveryHostSequenceSurvivesHostileControlAnswers)
     for (int i = 0; i < rounds && !HasFailure(); ++i)
         Round(0x4B56514EULL + static_cast<unsigned long long>(i), i % kFrameEvery == 0, i % kFrameEvery == kPagesAt);
 }
+
+// Fixed hostile boards whose frame limits are LONG_MAX by LONG_MAX, with the
+// largest sizes and scales they allow: no frame size may overflow on its way
+// to the stand-in's frame or the host's buffer. The stand-in refuses such
+// frames as too large before it allocates; the grab passes its answer on and
+// writes nothing.
+TEST_F(KvaqnHostileTest, FrameLimitsOfLongMaxAreRefusedWithoutOverflow)
+{
+    const long kHuge[4] = {16, LONG_MAX, 1, 640};
+    const long kHugeWidth[4] = {16, LONG_MAX, 4, 640};
+    const long kHugeScales[4] = {1, LONG_MAX, 1, 100};
+    struct Case {
+        const char* what;
+        long deviceType;
+        bool variable;
+        long widthIncrement;  // the board's answer; 4 gives rows of the scaled width
+        long imageType;
+        long width, height, hScale, vScale;
+    };
+    const long kTopWidth = LONG_MAX & ~3L;
+    const Case cases[] = {
+        {"variable size, RGB rows of the scaled width", 112, true, 4, IMAGE_TYPE_RGB24, kTopWidth, LONG_MAX, 100, 100},
+        {"variable size, gray rows of the unscaled width", 112, true, 8, IMAGE_TYPE_GRAY8, kTopWidth, LONG_MAX, 100,
+         100},
+        {"variable size, RGB at scales of LONG_MAX", 32896, true, 4, IMAGE_TYPE_RGB24, kTopWidth, LONG_MAX, LONG_MAX,
+         LONG_MAX},
+        {"variable size, narrow frame at a scale of LONG_MAX", 112, true, 8, IMAGE_TYPE_RGB24, 16, 16, LONG_MAX,
+         LONG_MAX},
+        {"fixed size, 32-bit colour samples", 44, false, 4, IMAGE_TYPE_RGB24, LONG_MAX, LONG_MAX, 100, 100},
+        {"fixed size, gray at scales of LONG_MAX", 42, false, 4, IMAGE_TYPE_GRAY32, LONG_MAX, LONG_MAX, LONG_MAX,
+         LONG_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::Watchdog watchdog(30000, c.what);
+        KvqSimReset();
+        KvqBoardProfile b = Profile(c.deviceType);
+        b.inputs = 1;
+        b.variableSize = c.variable;
+        memcpy(b.width, kHugeWidth, sizeof(kHugeWidth));
+        b.width[2] = c.widthIncrement;
+        memcpy(b.height, kHuge, sizeof(kHuge));
+        b.nativeWidth = LONG_MAX;
+        b.nativeHeight = LONG_MAX;
+        b.hardwareScaling = 1;
+        memcpy(b.hScale, kHugeScales, sizeof(kHugeScales));
+        memcpy(b.vScale, kHugeScales, sizeof(kHugeScales));
+        AddBoard("KV-L", b);
+        Plugin p;
+        ASSERT_EQ(p.Create(), S_OK);
+        ASSERT_EQ(p.Open("KV-L"), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_ImageType(c.imageType), S_OK);
+        ASSERT_EQ(p.src->put_FrameWidth(c.width), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_FrameHeight(c.height), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_HScale(c.hScale), S_OK) << p.Text();
+        ASSERT_EQ(p.src->put_VScale(c.vScale), S_OK) << p.Text();
+        std::vector<uint8_t> buffer(kGuard, 0xCD);
+        SYSTEMTIME t;
+        EXPECT_EQ(p.src->GrabFrame(buffer.data(), &t), kControlError);
+        EXPECT_EQ(p.Text(), "The frame is too large.");
+        EXPECT_EQ(buffer, std::vector<uint8_t>(kGuard, 0xCD)) << "nothing written";
+        EXPECT_EQ(KvqSimLastFrame(), nullptr) << "no frame laid out";
+        EXPECT_TRUE(host::HeapsValid());
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+        p.Release();
+        EXPECT_EQ(KvqSimObjects(), 0) << "control object leaked";
+    }
+}

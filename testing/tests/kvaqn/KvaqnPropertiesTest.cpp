@@ -527,3 +527,81 @@ TEST_F(KvaqnPropertiesTest, ScalesTheSpatialPageSetLoadFromTheirSettingsFile)
     EXPECT_EQ(p.Get(&IImageSource::get_OutputHeight), 72);
     EXPECT_EQ(p.dev->CloseDevice(), S_OK);
 }
+
+// Frame values only the Spatial page sets (a height down to the board's own
+// minimum, a scale within the scale limits that takes the frame below its
+// minimum size) reach the record, and a settings file saved with them loads
+// again on a freshly opened board.
+TEST_F(KvaqnPropertiesTest, FrameValuesTheSpatialPageSetLoadFromTheirSettingsFile)
+{
+    const int kWidthEdit = 669, kHeightEdit = 668;
+    KvqBoardProfile soft = Profile(112);
+    soft.hardwareScaling = 0;  // scales 50 and 100
+    KvqBoardProfile fixed = Profile(42);
+    fixed.nativeWidth = 64;
+    fixed.nativeHeight = 48;
+    fixed.hardwareScaling = 1;
+    const long limits[4] = {25, 200, 25, 100};
+    memcpy(fixed.hScale, limits, sizeof(limits));
+    memcpy(fixed.vScale, limits, sizeof(limits));
+    struct Case {
+        const char* what;
+        KvqBoardProfile board;
+        const char* width;   // null: the page has no such edit for the board
+        const char* height;
+        const char* hScale;
+        const char* vScale;
+        long record[4];      // width, height, H scale, V scale
+        long output[2];
+    };
+    const Case cases[] = {
+        {"variable size, height 8 (the board's own minimum)", Profile(112), "640", "8", "100", "100",
+         {640, 8, 100, 100}, {640, 8}},
+        {"variable size, 16 at 25 %", Profile(112), "16", "480", "25", "100", {16, 480, 25, 100}, {4, 480}},
+        {"variable size, scales 50/100, 16 by 20 at 50 %", soft, "16", "20", "50", "50", {16, 20, 50, 50}, {8, 10}},
+        {"fixed size 64 by 48 at 25 %", fixed, nullptr, nullptr, "25", "25", {64, 48, 25, 25}, {16, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvqSimReset();
+        OpenBoard("KV-S", c.board);
+        HRESULT applied = E_FAIL;
+        size_t boxes = 99;
+        ASSERT_TRUE(ShowSettings([&] {
+            ComPtr<IUnknown> control;
+            if (FAILED(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                        control.PutVoid())))
+                return;
+            MessageBoxCatcher catcher;
+            host::ActivePage page(kSpatialPageClsid, {control.Get()});
+            if (page.activated != S_OK) return;
+            if (c.width) page.Type(kWidthEdit, c.width);
+            if (c.height) page.Type(kHeightEdit, c.height);
+            page.Type(kHScaleEdit, c.hScale);
+            page.Type(kVScaleEdit, c.vScale);
+            applied = page.page->Apply();
+            boxes = catcher.Boxes().size();
+        }));
+        EXPECT_EQ(applied, S_OK);
+        EXPECT_EQ(boxes, 0u) << "the page took the values";
+        auto record = [&] {
+            return std::vector<long>{p.Get(&IImageSource::get_FrameWidth), p.Get(&IImageSource::get_FrameHeight),
+                                     p.Get(&IImageSource::get_HScale), p.Get(&IImageSource::get_VScale),
+                                     p.Get(&IImageSource::get_OutputWidth), p.Get(&IImageSource::get_OutputHeight)};
+        };
+        const std::vector<long> expected = {c.record[0], c.record[1], c.record[2],
+                                            c.record[3], c.output[0], c.output[1]};
+        ASSERT_EQ(record(), expected);
+        const std::vector<uint8_t> saved = p.Save();
+        ASSERT_EQ(saved.size(), 352u);
+
+        // A fresh open starts from the board's defaults; the file brings the
+        // page's values back.
+        ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+        ASSERT_EQ(p.Open("KV-S"), S_OK) << p.Text();
+        ASSERT_NE(record(), expected);
+        EXPECT_EQ(p.LoadBytes(saved), S_OK) << p.Text();
+        EXPECT_EQ(record(), expected);
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+    }
+}

@@ -179,15 +179,16 @@ TEST_F(KvaqnSettingsTest, ShortTransfersFailAndApplyNothing)
     }
 }
 
-// Frame values the setters refuse (sizes outside the limits, granularity, a
-// scale taking the frame below its minimum size) are refused before anything
-// is applied; scales above the board's scale limits are not.
+// Frame values no setter or page leaves in a record (sizes outside the
+// limits or off their increment, scales off theirs or too small to keep any
+// frame size at its minimum) are refused before anything is applied; scales
+// above the board's scale limits are not.
 TEST_F(KvaqnSettingsTest, OutOfLimitFrameValuesAreRefused)
 {
     OpenBoard("KV447X-0", Profile(112));
     const std::vector<uint8_t> saved = Save();
     struct Case { size_t offset; int32_t value; } cases[] = {
-        {52, 2048}, {52, 0}, {52, 322}, {56, 1000}, {56, -2}, {60, 30}, {60, 0}, {64, 1},
+        {52, 2048}, {52, 0}, {52, 322}, {56, 1000}, {56, -2}, {56, 6}, {60, 30}, {60, 0}, {60, -50}, {64, 1},
     };
     KvqSimClearLog();
     for (const Case& c : cases) {
