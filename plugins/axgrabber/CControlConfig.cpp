@@ -28,6 +28,28 @@ std::string ToAnsi(const wchar_t* s)
     return out;
 }
 
+// Characters the reader takes as the end of a quoted value, and what each is
+// written as so that the rest of the text stays in the value.
+const struct {
+    char found, written;
+} kUnquotable[] = {
+    {'"', '\''},
+    {'\r', ' '},
+    {'\n', ' '},
+};
+
+// A text as it goes between the quotes of its line: converted first, so that
+// a character the code page turns into one of the unquotable ones is caught
+// too (none of them is ever a trail byte of a double-byte code page).
+std::string QuotableText(const wchar_t* s)
+{
+    std::string text = ToAnsi(s);
+    for (char& c : text)
+        for (const auto& r : kUnquotable)
+            if (c == r.found) c = r.written;
+    return text;
+}
+
 // The ANSI text widened into a new BSTR (null when memory runs out).
 BSTR FromAnsi(const char* s)
 {
@@ -185,7 +207,7 @@ int CControlConfig::FormatLine(const CConfigTree::Entry& entry, char* line)
     const std::string key = ToAnsi(entry.key.Get());
     int n;
     if (V_VT(&entry.value) == VT_BSTR) {
-        const std::string text = ToAnsi(V_BSTR(&entry.value));
+        const std::string text = QuotableText(V_BSTR(&entry.value));
         n = snprintf(line, LINE_BUFFER, "%-19s = \"%s\"\r\n", key.c_str(), text.c_str());
     } else {
         long number = 0;

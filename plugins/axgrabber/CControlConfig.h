@@ -39,7 +39,9 @@ public:
     bool RestoreToControl(IDispatch* control, const ControlPropertyRow* table) const;
 
     // Writes the text; false for a null stream, a failed or short write, or a
-    // line longer than the line buffer.
+    // line longer than the line buffer. A text value is written with each
+    // double quote as a single quote and each CR or LF as a space: the
+    // reader would end the value there and take the rest as further entries.
     bool Save(IStream* stream) const;
     // Replaces the map with the text read from the stream's current position
     // to its end (where the stream is left); false for a stream with nothing

@@ -300,6 +300,60 @@ TEST(ControlConfigFile, LineBufferLimitFailsTheSaveWithoutWritingPastIt)
     }
 }
 
+TEST(ControlConfigFile, TextsWithQuotesOrLineEndsAreWrittenWithReplacements)
+{
+    // The reader ends a quoted value at a double quote, CR or LF: each is
+    // written as a character the value holds (a single quote, a space), in
+    // the plug-in's own texts and in the control's alike, and nothing after
+    // it is read as further entries.
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"quotes around a word", L"say \"hi\"", "say 'hi'"},
+        {"a quote, then an entry", L"x\" Zulu = \"5", "x' Zulu = '5"},
+        {"CR, LF and CR LF", L"a\rZulu = 6\nb\r\nc", "a Zulu = 6 b  c"},
+        {"quotes only", L"\"\"\"", "'''"},
+        {"a quote at the start, then an entry", L"\" Zulu = 7 \"", "' Zulu = 7 '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CControlConfig config;
+        ASSERT_TRUE(config.SetInt(L"Alpha", 1));
+        ASSERT_TRUE(config.SetAuthorName(c.text.c_str()));
+        ASSERT_TRUE(config.SetDescription(c.text.c_str()));
+        ASSERT_TRUE(config.SetBoardType(c.text.c_str()));
+        FakeControl control;
+        VARIANT text;
+        VariantInit(&text);
+        V_VT(&text) = VT_BSTR;
+        V_BSTR(&text) = SysAllocString(c.text.c_str());
+        control.Set(281, text);
+        VariantClear(&text);
+        const ControlPropertyRow table[] = {{L"OverlayBitmapFile", 281, 1}, {L"", -1, 0}};
+        ASSERT_TRUE(config.ReadFromControl(&control, table));
+        ASSERT_TRUE(config.SetInt(L"Zulu", 2));
+
+        bool ok = false;
+        const std::string saved = SavedText(config, &ok);
+        ASSERT_TRUE(ok);
+        const std::string quoted = "\"" + c.written + "\"\r\n";
+        EXPECT_EQ(saved, kHeader + "Alpha               = 1\r\n" +
+                             "AuthorName          = " + quoted +
+                             "BoardType           = " + quoted +
+                             "Description         = " + quoted +
+                             "OverlayBitmapFile   = " + quoted +
+                             "Zulu                = 2\r\n");
+        CControlConfig loaded;
+        ASSERT_TRUE(LoadText(loaded, saved));
+        EXPECT_EQ(Dump(loaded), (std::vector<std::string>{"Alpha=I:1", "AuthorName=S:" + c.written,
+                                                          "BoardType=S:" + c.written, "Description=S:" + c.written,
+                                                          "OverlayBitmapFile=S:" + c.written, "Zulu=I:2"}));
+    }
+}
+
 TEST(ControlConfigFile, FailedOrShortWritesFailTheSave)
 {
     CControlConfig config;
