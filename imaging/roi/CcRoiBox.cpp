@@ -201,11 +201,66 @@ void VisibleArc(HDC dc, const Curve& c, double x0, double x1, double y0, double 
     flush();
 }
 
+// The visible area of a context in device pixels as far as it can be told
+// without changing the context: its clip box, which comes in whole logical
+// units, mapped through m; slackX and slackY say how far, in device pixels,
+// the mapped box may be off the area because of that (a logical unit each
+// way). A context that cannot tell is taken as the origin.
+struct VisibleBox {
+    double left = 0, top = 0, right = 0, bottom = 0, slackX = 0, slackY = 0;
+};
+
+VisibleBox MappedClipBox(HDC dc, const Mapping& m)
+{
+    VisibleBox box;
+    RECT clip;
+    if (GetClipBox(dc, &clip) == ERROR) return box;
+    const double xs[4] = {m.X(clip.left, clip.top), m.X(clip.right, clip.top), m.X(clip.left, clip.bottom),
+                          m.X(clip.right, clip.bottom)};
+    const double ys[4] = {m.Y(clip.left, clip.top), m.Y(clip.right, clip.top), m.Y(clip.left, clip.bottom),
+                          m.Y(clip.right, clip.bottom)};
+    box.left = *std::min_element(xs, xs + 4);
+    box.right = *std::max_element(xs, xs + 4);
+    box.top = *std::min_element(ys, ys + 4);
+    box.bottom = *std::max_element(ys, ys + 4);
+    box.slackX = std::fabs(m.m11) + std::fabs(m.m21);
+    box.slackY = std::fabs(m.m12) + std::fabs(m.m22);
+    return box;
+}
+
+// The parts of ellipse c that pass through the visible area (and a margin
+// as wide as the pen and two pixels more), drawn in device pixels with the
+// pen as wide as GDI would draw it (width, of the logical pen logical). The
+// context's state is set aside for this and given back; nothing is drawn on
+// a context whose state cannot be kept aside.
+void DrawVisibleArc(HDC dc, const Curve& c, int width, const LOGPEN& logical)
+{
+    const int saved = SaveDC(dc);
+    if (!saved) return;
+    DeviceUnits(dc);
+    RECT box = {0, 0, 0, 0};
+    if (GetClipBox(dc, &box) == ERROR) SetRectEmpty(&box);
+    // A plain pen whose width the mapping changes is drawn as a pen of its
+    // device width.
+    HPEN pen = nullptr;
+    if (logical.lopnWidth.x > 0 && width != logical.lopnWidth.x)
+        pen = CreatePen(logical.lopnStyle, width, logical.lopnColor);
+    if (pen) SelectObject(dc, pen);
+    const double w = c.HalfWidth(), h = c.HalfHeight(), margin = 2.0 + width;
+    VisibleArc(dc, c, std::max(box.left - margin, std::floor(c.cx - w) - margin),
+               std::min(box.right + margin, std::ceil(c.cx + w) + margin),
+               std::max(box.top - margin, std::floor(c.cy - h) - margin),
+               std::min(box.bottom + margin, std::ceil(c.cy + h) + margin));
+    RestoreDC(dc, saved);
+    if (pen) DeleteObject(pen);
+}
+
 // Ellipse(left, top, right, bottom) for ellipses of any size: one whose
 // outline reaches more than kEllipseReach device pixels beyond the visible
-// area is drawn as the parts of its outline that pass through that area
-// (and a margin as wide as the pen and two pixels more), in device pixels,
-// with the pen as wide as GDI would draw it.
+// area is drawn as the parts of its outline that pass through that area.
+// The reach is judged from what the context tells without being changed, so
+// that an ordinary ellipse reaches the context as a plain Ellipse call and
+// nothing else (a metafile records only the ellipse).
 void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
 {
     const Mapping m = ContextMapping(dc);
@@ -213,39 +268,18 @@ void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
     const int width = PenDeviceWidth(dc, &logical);
     Curve c;
     const bool drawn = DeviceCurve(m, left, top, right, bottom, &c);
-    // The visible area in device pixels, asked with the mapping set aside (a
-    // context that cannot tell is taken as the origin).
-    const int saved = SaveDC(dc);
-    if (saved) DeviceUnits(dc);
-    RECT box = {0, 0, 0, 0};
-    if (!saved || GetClipBox(dc, &box) == ERROR) SetRectEmpty(&box);
+    const VisibleBox box = MappedClipBox(dc, m);
+    // Within reach of the mapped box less its slack is within reach of the
+    // area itself on an upright mapping; on a turned one the mapped box holds
+    // the area and some way around it.
     const double w = c.HalfWidth(), h = c.HalfHeight();
-    const bool inReach = c.Finite() && c.cx - w >= box.left - kEllipseReach &&
-                         c.cx + w <= box.right + kEllipseReach && c.cy - h >= box.top - kEllipseReach &&
-                         c.cy + h <= box.bottom + kEllipseReach;
-    if (inReach) {
-        if (saved) RestoreDC(dc, saved);
+    const double reachX = kEllipseReach - box.slackX, reachY = kEllipseReach - box.slackY;
+    const bool inReach = c.Finite() && c.cx - w >= box.left - reachX && c.cx + w <= box.right + reachX &&
+                         c.cy - h >= box.top - reachY && c.cy + h <= box.bottom + reachY;
+    if (inReach)
         Ellipse(dc, left, top, right, bottom);
-        return;
-    }
-    // Beyond reach: nothing is drawn on a context whose state cannot be
-    // kept aside.
-    if (!saved) return;
-    HPEN pen = nullptr;
-    if (drawn && c.Finite()) {
-        // A plain pen whose width the mapping changes is drawn as a pen of
-        // its device width.
-        if (logical.lopnWidth.x > 0 && width != logical.lopnWidth.x)
-            pen = CreatePen(logical.lopnStyle, width, logical.lopnColor);
-        if (pen) SelectObject(dc, pen);
-        const double margin = 2.0 + width;
-        VisibleArc(dc, c, std::max(box.left - margin, std::floor(c.cx - w) - margin),
-                   std::min(box.right + margin, std::ceil(c.cx + w) + margin),
-                   std::max(box.top - margin, std::floor(c.cy - h) - margin),
-                   std::min(box.bottom + margin, std::ceil(c.cy + h) + margin));
-    }
-    RestoreDC(dc, saved);
-    if (pen) DeleteObject(pen);
+    else if (drawn && c.Finite())
+        DrawVisibleArc(dc, c, width, logical);
 }
 
 } // namespace

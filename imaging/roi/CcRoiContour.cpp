@@ -258,6 +258,17 @@ void CcRoiContour::DrawBand(HWND window, int xScroll, int yScroll, int mode, CcI
     InvertContour(window, map);
 }
 
+void CcRoiContour::HideBand()
+{
+    // The scroll or the window may have changed since the band was drawn:
+    // it is taken away where it was drawn, not where the contour would be
+    // drawn now.
+    if (m_trackMode == CC_TRACK_NEW)
+        DrawSegment(m_vertex);
+    else if (m_bandShown)
+        InvertContour(m_trackWnd, m_bandMap);
+}
+
 void CcRoiContour::EraseBand()
 {
     // A new contour's band is every segment drawn so far; a move's is the
@@ -313,7 +324,7 @@ int CcRoiContour::Track(HWND window, int xScroll, int yScroll, int mode, CcImage
 {
     if (m_trackMode < 0) return CC_ERROR;
     const bool building = m_trackMode == CC_TRACK_NEW;
-    DrawBand(window, xScroll, yScroll, mode, image);
+    HideBand();
     const POINT p = ToImage(window, xScroll, yScroll, mode, image, mx, my);
     Segment* s = Kind().segments;
     if (building) {
@@ -343,7 +354,11 @@ int CcRoiContour::EndTrack(HWND window, int xScroll, int yScroll, int mode, CcIm
 {
     if (m_trackMode < 0) return CC_ERROR;
     const bool building = m_trackMode == CC_TRACK_NEW;
-    DrawBand(window, xScroll, yScroll, mode, image);
+    // The whole band goes before the contour is drawn normally: the
+    // segments fixed so far too, which the contour drawn at the release
+    // would not cover wherever the scroll changed or its pixels differ from
+    // the lines drawn with the mouse.
+    EraseBand();
     FinishTrack();
     const POINT p = ToImage(window, xScroll, yScroll, mode, image, mx, my);
     if (!building) {

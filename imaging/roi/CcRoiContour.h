@@ -97,6 +97,10 @@ private:
     // The rubber band of the running track: the segment being drawn, or the
     // inverted contour of a move.
     void DrawBand(HWND window, int xScroll, int yScroll, int mode, CcImage* image);
+    // The rubber band taken away from where it was last drawn: the segment
+    // being drawn, or the inverted contour through the mapping it was drawn
+    // with.
+    void HideBand();
     // The contour inverted on a context of the window's own, through map.
     void InvertContour(HWND window, const Mapper& map);
     // The points of segments 0 to m_vertex, in a new list that replaces the

@@ -689,3 +689,122 @@ TEST(RoiDraw, EllipsesOnMappedContextsLandWhereGdiPutsThem)
                 }
             }
 }
+
+namespace {
+
+// The records of an enhanced metafile between two comments that mark where
+// a drawing starts and ends, as their bytes.
+const char kStart[] = "drawing starts", kEnd[] = "drawing ends";
+
+struct Marked {
+    int depth = 0;   // 1 between the marks
+    std::vector<std::vector<BYTE>> records;
+};
+
+bool IsMark(const ENHMETARECORD* rec, const char* mark)
+{
+    if (rec->iType != EMR_GDICOMMENT) return false;
+    const EMRGDICOMMENT* c = reinterpret_cast<const EMRGDICOMMENT*>(rec);
+    return c->cbData == std::strlen(mark) && std::memcmp(c->Data, mark, c->cbData) == 0;
+}
+
+int CALLBACK MarkedRecord(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM lp)
+{
+    Marked* m = reinterpret_cast<Marked*>(lp);
+    if (IsMark(rec, kStart)) {
+        ++m->depth;
+    } else if (IsMark(rec, kEnd)) {
+        --m->depth;
+    } else if (m->depth == 1) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(rec);
+        m->records.emplace_back(p, p + rec->nSize);
+    }
+    return 1;
+}
+
+// Records a drawing on a new metafile context of mapping m (applied before
+// the start mark) and answers the records between the marks.
+std::vector<std::vector<BYTE>> Record(const Mapping& m, const std::function<void(HDC)>& draw)
+{
+    HDC emf = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, emf);
+    if (!emf) return {};
+    m.Apply(emf);
+    GdiComment(emf, sizeof(kStart) - 1, reinterpret_cast<const BYTE*>(kStart));
+    draw(emf);
+    GdiComment(emf, sizeof(kEnd) - 1, reinterpret_cast<const BYTE*>(kEnd));
+    HENHMETAFILE meta = CloseEnhMetaFile(emf);
+    Marked marked;
+    EnumEnhMetaFile(nullptr, meta, MarkedRecord, &marked, nullptr);
+    DeleteEnhMetaFile(meta);
+    EXPECT_EQ(0, marked.depth);
+    return marked.records;
+}
+
+std::vector<DWORD> Types(const std::vector<std::vector<BYTE>>& records)
+{
+    std::vector<DWORD> t;
+    for (const auto& r : records) t.push_back(reinterpret_cast<const ENHMETARECORD*>(r.data())->iType);
+    return t;
+}
+
+} // namespace
+
+// An ordinary ellipse reaches the context as GDI's own calls would: on a
+// recording metafile context of any mapping, the ellipse's drawing records
+// exactly what GDI records for its pen, ellipse and handles, and no saving,
+// mapping or restoring of the context's state. One beyond reach is drawn as
+// its visible arc with the context's state set aside and given back.
+TEST(RoiDraw, OrdinaryEllipsesRecordNoStateChanges)
+{
+    TestWindow win(160, 120);
+    auto img = MakeImage(100, 100);
+    const int H = 99;
+    const std::vector<DWORD> kState = {EMR_SAVEDC,         EMR_RESTOREDC,        EMR_SETMAPMODE,
+                                       EMR_SETWINDOWORGEX, EMR_SETWINDOWEXTEX,   EMR_SETVIEWPORTORGEX,
+                                       EMR_SETVIEWPORTEXTEX, EMR_MODIFYWORLDTRANSFORM, EMR_SETWORLDTRANSFORM};
+    auto count = [](const std::vector<DWORD>& types, DWORD type) {
+        return std::count(types.begin(), types.end(), type);
+    };
+    for (const Mapping& m : kMappings) {
+        SCOPED_TRACE(m.what);
+        // An ellipse about 80 by 60 device pixels (at least 6 units) around
+        // device point (80, 60); corners as drawn, in logical units.
+        double cx, cy, ux, uy;
+        m.Unmap(80, 60, &cx, &cy);
+        m.Map(0, 0, &ux, &uy);
+        double x1, y1;
+        m.Map(1, 1, &x1, &y1);
+        const int rx = int(std::max(3.0, std::floor(40 / std::fabs(x1 - ux))));
+        const int ry = int(std::max(3.0, std::floor(30 / std::fabs(y1 - uy))));
+        const POINT a = {int(std::lround(cx)) - rx, int(std::lround(cy)) - ry};
+        const POINT b = {int(std::lround(cx)) + rx, int(std::lround(cy)) + ry};
+        CcRoiEllipse e;
+        const stImageEllipse rec = {a.x, H - a.y, b.x, H - b.y};
+        e.SetData(&rec);
+        const auto got = Record(m, [&](HDC dc) {
+            ASSERT_EQ(CC_OK, e.DrawToDC(dc, win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+        });
+        HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+        const auto want = Record(m, [&](HDC dc) { BoxReference(dc, green, a, b, true); });
+        DeleteObject(green);
+        const std::vector<DWORD> types = Types(got);
+        for (DWORD state : kState) EXPECT_EQ(0, count(types, state)) << "record type " << state;
+        EXPECT_EQ(1, count(types, EMR_ELLIPSE));
+        EXPECT_EQ(Types(want), types);
+        EXPECT_TRUE(want == got) << "records differ from GDI's own";
+
+        // Far beyond reach: no ellipse, the state set aside once and then
+        // given back.
+        CcRoiEllipse huge;
+        const stImageEllipse beyond = {-200000000, H + 100000000, 50, H - 100000000};
+        huge.SetData(&beyond);
+        const std::vector<DWORD> arc = Types(Record(m, [&](HDC dc) {
+            ASSERT_EQ(CC_OK, huge.DrawToDC(dc, win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+        }));
+        EXPECT_EQ(0, count(arc, EMR_ELLIPSE));
+        EXPECT_EQ(1, count(arc, EMR_SAVEDC));
+        EXPECT_EQ(1, count(arc, EMR_RESTOREDC));
+        EXPECT_LT(std::find(arc.begin(), arc.end(), EMR_SAVEDC), std::find(arc.begin(), arc.end(), EMR_RESTOREDC));
+    }
+}

@@ -40,6 +40,40 @@ void RunTrack(Scene& s, CcRoi& roi, int trackMode, const std::vector<Move>& path
     EXPECT_EQ(CC_ERROR, roi.EndTrack(s.Wnd(), 0, 0, 1, s.img.get(), 1, 1));
 }
 
+// A shape of each kind in the middle of the 200 x 100 window (zigzag
+// contours).
+std::unique_ptr<CcRoi> MakeShape(int kind)
+{
+    static const stPOINTS zigzag[] = {{30, 70}, {60, 40}, {90, 70}, {120, 40}, {150, 65}};
+    std::unique_ptr<CcRoi> roi;
+    const stImageBox box = {40, 75, 120, 30};
+    const stImageLine seg = {40, 30, 130, 80};
+    const stSubPixelImagePoint at = {70.0f, 50.0f};
+    stImageFreeHand contour = {0, 0, 0, 5, const_cast<stPOINTS*>(zigzag), nullptr};
+    const void* rec = &box;
+    switch (kind) {
+    case CC_ROI_RECT: roi = std::make_unique<CcRoiRect>(); break;
+    case CC_ROI_ELLIPSE: roi = std::make_unique<CcRoiEllipse>(); break;
+    case CC_ROI_LINE: roi = std::make_unique<CcRoiLine>(); rec = &seg; break;
+    case CC_ROI_POINT: roi = std::make_unique<CcRoiPoint>(); rec = &at; break;
+    case CC_ROI_POLYFREEHAND: roi = std::make_unique<CcRoiPolyFreeHand>(); rec = &contour; break;
+    case CC_ROI_FREEHAND: roi = std::make_unique<CcRoiFreeHand>(); rec = &contour; break;
+    case CC_ROI_POLYLINE: roi = std::make_unique<CcRoiPolyLine>(); rec = &contour; break;
+    default: roi = std::make_unique<CcRoiFreeHandLine>(); rec = &contour; break;
+    }
+    EXPECT_EQ(CC_OK, roi->SetData(rec));
+    return roi;
+}
+
+const int kEveryKind[] = {CC_ROI_RECT,         CC_ROI_ELLIPSE,  CC_ROI_LINE,     CC_ROI_POINT,
+                          CC_ROI_POLYFREEHAND, CC_ROI_FREEHAND, CC_ROI_POLYLINE, CC_ROI_FREEHANDLINE};
+
+bool IsContour(int kind)
+{
+    return kind == CC_ROI_POLYFREEHAND || kind == CC_ROI_FREEHAND || kind == CC_ROI_POLYLINE ||
+           kind == CC_ROI_FREEHANDLINE;
+}
+
 std::vector<int> Four(const int* p) { return std::vector<int>(p, p + 4); }
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -519,30 +553,8 @@ TEST(RoiTrack, PressDuringATrackTakesItsRubberBandAway)
     Scene s;
     auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
     auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
-    // A shape of each kind in the middle of the window (zigzag contours).
-    const stPOINTS zigzag[] = {{30, 70}, {60, 40}, {90, 70}, {120, 40}, {150, 65}};
-    auto make = [&](int kind) -> std::unique_ptr<CcRoi> {
-        std::unique_ptr<CcRoi> roi;
-        const stImageBox box = {40, 75, 120, 30};
-        const stImageLine seg = {40, 30, 130, 80};
-        const stSubPixelImagePoint at = {70.0f, 50.0f};
-        stImageFreeHand contour = {0, 0, 0, 5, const_cast<stPOINTS*>(zigzag), nullptr};
-        const void* rec = &box;
-        switch (kind) {
-        case CC_ROI_RECT: roi = std::make_unique<CcRoiRect>(); break;
-        case CC_ROI_ELLIPSE: roi = std::make_unique<CcRoiEllipse>(); break;
-        case CC_ROI_LINE: roi = std::make_unique<CcRoiLine>(); rec = &seg; break;
-        case CC_ROI_POINT: roi = std::make_unique<CcRoiPoint>(); rec = &at; break;
-        case CC_ROI_POLYFREEHAND: roi = std::make_unique<CcRoiPolyFreeHand>(); rec = &contour; break;
-        case CC_ROI_FREEHAND: roi = std::make_unique<CcRoiFreeHand>(); rec = &contour; break;
-        case CC_ROI_POLYLINE: roi = std::make_unique<CcRoiPolyLine>(); rec = &contour; break;
-        default: roi = std::make_unique<CcRoiFreeHandLine>(); rec = &contour; break;
-        }
-        EXPECT_EQ(CC_OK, roi->SetData(rec));
-        return roi;
-    };
-    const int kinds[] = {CC_ROI_RECT,   CC_ROI_ELLIPSE,  CC_ROI_LINE,     CC_ROI_POINT,
-                         CC_ROI_POLYFREEHAND, CC_ROI_FREEHAND, CC_ROI_POLYLINE, CC_ROI_FREEHANDLINE};
+    const auto make = MakeShape;
+    const auto& kinds = kEveryKind;
     const Move second[] = {{150, 20}, {170, 60}, {180, 70}};   // press, move, release
     auto secondTrack = [&](CcRoi& roi, std::vector<uint32_t>* atPress, std::vector<uint32_t>* atEnd) {
         ASSERT_EQ(CC_OK, roi.BeginTrack(s.Wnd(), 0, 0, 1, s.img.get(), second[0].x, second[0].y, CC_TRACK_NEW,
@@ -586,4 +598,46 @@ TEST(RoiTrack, PressDuringATrackTakesItsRubberBandAway)
                 }
                 EXPECT_EQ(nullptr, GetCapture());
             }
+}
+
+// The window scrolls while a track runs (between two moves, and again before
+// the release): the rubber band still goes from where it was drawn. After the
+// release the window holds the picture it held before the press, with only
+// what the release itself draws (a contour drawn normally at its final place,
+// through the final scroll). For each shape, drawn new (a contour with a
+// vertex fixed before the scroll), moved and copied.
+TEST(RoiTrack, ScrollBetweenTwoMovesLeavesNoBand)
+{
+    Scene s;
+    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
+    auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
+    // Press, three moves (the first fixes a vertex of a new contour) and the
+    // release, each with the scroll the window has at that moment.
+    const struct {
+        int x, y, xs, ys, addPoint;
+    } path[] = {{60, 50, 0, 0, 0}, {75, 40, 0, 0, 1}, {95, 62, 0, 0, 0}, {90, 65, 14, 9, 0}, {92, 60, 20, 4, 0}};
+    const int n = sizeof(path) / sizeof(path[0]);
+    for (int kind : kEveryKind)
+        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode);
+            paint();
+            const std::vector<uint32_t> before = read();
+            auto roi = MakeShape(kind);
+            auto other = MakeShape(kind);
+            ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), path[0].xs, path[0].ys, CC_DISPLAY_SCROLL, s.img.get(),
+                                             path[0].x, path[0].y, trackMode, other.get(), 1));
+            for (int i = 1; i + 1 < n; ++i)
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), path[i].xs, path[i].ys, CC_DISPLAY_SCROLL, s.img.get(),
+                                            path[i].x, path[i].y, path[i].addPoint));
+            ASSERT_NE(before, read()) << "the band shows";
+            ASSERT_EQ(CC_OK, roi->EndTrack(s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL,
+                                           s.img.get(), path[n - 1].x, path[n - 1].y));
+            MemoryDc want(200, 100);
+            std::memcpy(const_cast<uint32_t*>(want.Bits()), before.data(), before.size() * 4);
+            if (IsContour(kind)) {
+                ASSERT_EQ(CC_OK, roi->DrawToDC(want.Dc(), s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL,
+                                               s.img.get(), 1, CC_PEN_NORMAL));
+            }
+            ExpectSamePixels(want.Pixels(), read(), 200);
+        }
 }
