@@ -640,8 +640,14 @@ STDMETHODIMP CKvdswPluginImpl::LoadSettings(IStream* stream)
         ULONG read = 0;
         if (FAILED(stream->Read(part.data, part.size, &read)) || read != part.size) return Finish(MSG_STREAM_READ);
     }
-    if (FAILED(m_mediaTypes.SetActive(file.nMediaType))) return Finish(MSG_BAD_MEDIA_TYPE);
-    ClearPendingSample();
+    // The format the device already runs needs no change: a device may
+    // refuse any change of format while its pin is connected, and one
+    // without formats has none to set. Any other index is switched to.
+    long active = 0;
+    if (FAILED(m_mediaTypes.GetActive(&active)) || file.nMediaType != active) {
+        if (FAILED(m_mediaTypes.SetActive(file.nMediaType))) return Finish(MSG_BAD_MEDIA_TYPE);
+        ClearPendingSample();
+    }
     return Succeeded();
 }
 

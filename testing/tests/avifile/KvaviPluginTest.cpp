@@ -5,6 +5,7 @@
 #include "KvaviTestSupport.h"
 #include "ComEnvironment.h"
 #include "CallTable.h"
+#include "FileSourceRoundTrip.h"
 
 using namespace kvavitest;
 
@@ -413,4 +414,25 @@ TEST(KvaviSettings, StreamWrittenByThePythonWriterLoads)
     std::vector<uint8_t> buffer;
     ASSERT_EQ(p.Grab(buffer, FrameBytes(kThree)), S_OK);
     EXPECT_EQ(buffer, Expected(kThree, 0));
+}
+
+TEST(KvaviSettings, SeededRoundTripsReadBackEveryGetter)
+{
+    // KV_AVI_ROUNDTRIP_SEED=<n> replays one seed.
+    host::FileRoundTripSpec spec;
+    spec.seedVariable = "KV_AVI_ROUNDTRIP_SEED";
+    spec.create = [](host::SourcePlugin& p) { return p.CreateSource(CLSID_Kvavi, true, true); };
+    spec.files = {{"", false},
+                  {Media(kThree.avi), true},
+                  {Media(kLive.avi), true},
+                  {Media(kPal8.avi), true},
+                  {Media("y800.avi"), false},
+                  {Media("bgra.avi"), false},
+                  {Media("audio.avi"), false},
+                  {Media("missing.avi"), false},
+                  {"aviplugin-media", false}};
+    spec.options = {0};
+    spec.stream = [](const std::string& path, int32_t) { return SettingsBytes(path); };
+    host::FileSourceRoundTrips(spec, 150);
+    EXPECT_TRUE(HeapsValid());
 }

@@ -6,6 +6,7 @@
 #include "ModalDriver.h"
 #include "TestWindow.h"
 #include "CallTable.h"
+#include "FileSourceRoundTrip.h"
 
 using namespace kvvtest;
 
@@ -510,4 +511,25 @@ TEST(KvkvvSettings, ShortStreamsFailAndKeepTheSettings)
         out->Release();
     }
     EXPECT_EQ(p.Save(), SettingsBytes("videofile-media\\gray.kvv", 0));
+}
+
+TEST(KvkvvSettings, SeededRoundTripsReadBackEveryGetter)
+{
+    // KV_KVV_ROUNDTRIP_SEED=<n> replays one seed.
+    host::FileRoundTripSpec spec;
+    spec.seedVariable = "KV_KVV_ROUNDTRIP_SEED";
+    spec.create = [](host::SourcePlugin& p) { return p.CreateSource(CLSID_Kvkvv, true, true); };
+    spec.files = {{"", false},
+                  {Media("gray.kvv"), true},
+                  {Media("rgb.kvv"), true},
+                  {Media("hsl.kvv"), true},
+                  {Media("single.kvv"), true},
+                  {Media("odd.kvv"), true},
+                  {Media("settings-rgb.bin"), false},
+                  {Media("missing.kvv"), false},
+                  {"videofile-media", false}};
+    spec.options = {0, 1, 2, -1};
+    spec.stream = [](const std::string& path, int32_t loop) { return SettingsBytes(path, loop); };
+    host::FileSourceRoundTrips(spec, 150);
+    EXPECT_TRUE(HeapsValid());
 }

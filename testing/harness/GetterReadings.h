@@ -1,0 +1,57 @@
+// What a plug-in's getters answer, one line per getter ("name: result value",
+// or the kept text for a failure), for comparing two plug-ins or one plug-in
+// at two moments; and the small seeded chooser of the round-trip tests.
+#pragma once
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class GetterReadings {
+public:
+    // text: the plug-in's kept text, read after a failed getter.
+    explicit GetterReadings(std::function<std::string()> text) : m_text(std::move(text)) {}
+
+    // A getter whose result and value were taken before this call.
+    void Add(const char* what, HRESULT hr, const std::string& value)
+    {
+        char head[80];
+        snprintf(head, sizeof(head), "%s: %08lx ", what, static_cast<unsigned long>(hr));
+        m_lines.push_back(head + (SUCCEEDED(hr) ? value : m_text()));
+    }
+    // A getter of one long, called here before its value is read.
+    void Number(const char* what, const std::function<HRESULT(long*)>& get)
+    {
+        long v = -99;
+        const HRESULT hr = get(&v);
+        Add(what, hr, std::to_string(v));
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    std::function<std::string()> m_text;
+    std::vector<std::string> m_lines;
+};
+
+// The seed to replay from the environment variable; 0 when unset.
+inline unsigned ReplaySeed(const char* variable)
+{
+    const char* text = getenv(variable);
+    return text && *text ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : 0;
+}
+
+struct SeedChooser {
+    unsigned state;
+    unsigned Next()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+    long Below(long n) { return n > 0 ? static_cast<long>(Next() % static_cast<unsigned>(n)) : 0; }
+};
+
+}  // namespace host
