@@ -82,11 +82,7 @@ inline void FileSourceRoundTrip(const FileRoundTripSpec& spec, unsigned seed)
     SeedChooser c{seed * 2654435761u + 3};
     std::string log = "seed " + std::to_string(seed) + " (replay: " + spec.seedVariable + "=" + std::to_string(seed) +
                       "), calls:";
-    auto note = [&](const std::string& call, HRESULT hr) {
-        char result[16];
-        snprintf(result, sizeof(result), " -> %08lx", static_cast<unsigned long>(hr));
-        log += "\n  " + call + result;
-    };
+    auto note = [&](const std::string& call, HRESULT hr) { host::NoteCall(log, call, hr); };
     // The model: the plug-in's own settings and whether its file is open.
     std::string path;
     int32_t option = 0;

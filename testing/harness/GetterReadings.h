@@ -37,6 +37,14 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// Adds a call and its result to a round's log ("\n  call -> 8 hex digits").
+inline void NoteCall(std::string& log, const std::string& call, HRESULT hr)
+{
+    char result[16];
+    snprintf(result, sizeof(result), " -> %08lx", static_cast<unsigned long>(hr));
+    log += "\n  " + call + result;
+}
+
 // The seed to replay from the environment variable; 0 when unset.
 inline unsigned ReplaySeed(const char* variable)
 {

@@ -258,11 +258,7 @@ void RoundTrip(unsigned seed)
     std::string log = "seed " + std::to_string(seed) + " (replay: KV_DSW_ROUNDTRIP_SEED=" + std::to_string(seed) +
                       "), device " + KindText(kind) + ", calls:";
     host::SeedChooser c{seed * 2654435761u + 1};
-    auto note = [&](const std::string& call, HRESULT hr) {
-        char result[16];
-        snprintf(result, sizeof(result), " -> %08lx", static_cast<unsigned long>(hr));
-        log += "\n  " + call + result;
-    };
+    auto note = [&](const std::string& call, HRESULT hr) { host::NoteCall(log, call, hr); };
     std::vector<std::string> before;
     std::vector<uint8_t> saved;
     {
