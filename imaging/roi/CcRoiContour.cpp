@@ -271,13 +271,12 @@ void CcRoiContour::HideBand()
 
 void CcRoiContour::EraseBand()
 {
-    // A new contour's band is every segment drawn so far; a move's is the
-    // contour where it was last inverted.
-    if (m_trackMode == CC_TRACK_NEW) {
-        for (int i = 0; i <= m_vertex; ++i) DrawSegment(i);
-    } else if (m_bandShown) {
-        InvertContour(m_trackWnd, m_bandMap);
-    }
+    // A new contour's band is every segment drawn so far: the fixed ones,
+    // then the running one; a move's is the contour where it was last
+    // inverted.
+    if (m_trackMode == CC_TRACK_NEW)
+        for (int i = 0; i < m_vertex; ++i) DrawSegment(i);
+    HideBand();
     m_bandShown = false;
 }
 

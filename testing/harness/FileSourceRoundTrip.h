@@ -68,11 +68,8 @@ inline std::vector<std::string> FileSourceReadings(SourcePlugin& p)
     r.Number("source count", [&](long* v) { return p.src->get_SourceCount(v); });
     // Not part of the settings; the calls of a round leave it alone.
     r.Number("source", [&](long* v) { return p.src->get_Source(v); });
-    Bstr text;
-    hr = p.src->get_SettingsFileExtension(text.Put());
-    r.Add("settings extension", hr, SUCCEEDED(hr) ? Narrow(text) : "");
-    hr = p.src->get_SettingsFileDescription(text.Put());
-    r.Add("settings description", hr, SUCCEEDED(hr) ? Narrow(text) : "");
+    r.Text("settings extension", [&](BSTR* t) { return p.src->get_SettingsFileExtension(t); });
+    r.Text("settings description", [&](BSTR* t) { return p.src->get_SettingsFileDescription(t); });
     return r.Lines();
 }
 
@@ -175,8 +172,7 @@ inline void FileSourceRoundTrip(const FileRoundTripSpec& spec, unsigned seed)
     ASSERT_EQ(spec.create(q), S_OK) << log;
     ASSERT_EQ(q.LoadBytes(saved), S_OK) << log << "\nLoadSettings of the saved bytes: " << q.Text();
     const std::vector<std::string> after = FileSourceReadings(q);
-    ASSERT_EQ(after.size(), before.size()) << log;
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << log;
+    ExpectSameReadings(before, after, log);
     HRESULT hr = E_FAIL;
     const std::vector<uint8_t> again = q.Save(&hr);
     EXPECT_EQ(hr, S_OK) << log;

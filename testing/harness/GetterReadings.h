@@ -2,12 +2,15 @@
 // or the kept text for a failure), for comparing two plug-ins or one plug-in
 // at two moments; and the small seeded chooser of the round-trip tests.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+#include "Bstr.h"
+#include "PluginHost.h"
 
 namespace host {
 
@@ -30,12 +33,28 @@ public:
         const HRESULT hr = get(&v);
         Add(what, hr, std::to_string(v));
     }
+    // A getter of a text, called here; the text converted to the code page.
+    void Text(const char* what, const std::function<HRESULT(BSTR*)>& get)
+    {
+        Bstr text;
+        const HRESULT hr = get(text.Put());
+        Add(what, hr, SUCCEEDED(hr) ? Narrow(text) : "");
+    }
     const std::vector<std::string>& Lines() const { return m_lines; }
 
 private:
     std::function<std::string()> m_text;
     std::vector<std::string> m_lines;
 };
+
+// The readings of the plug-in that loaded the saved settings, line by line
+// against those of the one that saved them; log names the round.
+inline void ExpectSameReadings(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                               const std::string& log)
+{
+    ASSERT_EQ(after.size(), before.size()) << log;
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << log;
+}
 
 // Adds a call and its result to a round's log ("\n  call -> 8 hex digits").
 inline void NoteCall(std::string& log, const std::string& call, HRESULT hr)
@@ -45,12 +64,15 @@ inline void NoteCall(std::string& log, const std::string& call, HRESULT hr)
     log += "\n  " + call + result;
 }
 
-// The seed to replay from the environment variable; 0 when unset.
-inline unsigned ReplaySeed(const char* variable)
+// A number from the environment variable, or fallback when it is unset.
+inline unsigned EnvNumber(const char* variable, unsigned fallback)
 {
     const char* text = getenv(variable);
-    return text && *text ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : 0;
+    return text && *text ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : fallback;
 }
+
+// The seed to replay from the environment variable; 0 when unset.
+inline unsigned ReplaySeed(const char* variable) { return EnvNumber(variable, 0); }
 
 struct SeedChooser {
     unsigned state;

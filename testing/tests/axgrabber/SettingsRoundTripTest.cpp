@@ -147,13 +147,6 @@ std::string ReadBack(const std::string& text)
     return out;
 }
 
-std::string Narrow(const wchar_t* s)
-{
-    char out[1024] = "";
-    if (s) WideCharToMultiByte(CP_ACP, 0, s, -1, out, sizeof(out), nullptr, nullptr);
-    return out;
-}
-
 // The saved bytes read back by the settings reader: its keys in order must be
 // exactly the table's and the plug-in's, once each, and the texts those given.
 void ExpectReadBack(const PluginKind& k, const std::vector<uint8_t>& bytes, const std::string& overlay)
@@ -172,7 +165,7 @@ void ExpectReadBack(const PluginKind& k, const std::vector<uint8_t>& bytes, cons
 
     auto text = [&](const wchar_t* key) {
         const VARIANT* v = config.Find(key);
-        return v && V_VT(v) == VT_BSTR ? Narrow(V_BSTR(v)) : std::string("(no text)");
+        return v && V_VT(v) == VT_BSTR ? host::Narrow(V_BSTR(v)) : std::string("(no text)");
     };
     EXPECT_EQ(text(L"OverlayBitmapFile"), ReadBack(overlay));
     if (k.kind == GRABSIM_CAMERALINK) {

@@ -8,6 +8,7 @@
 // KV_DSW_SEED=<n> replays the one round of that seed; KV_DSW_ROUNDS=<n> sets
 // the number of rounds (from seed 1, or from KV_DSW_SEED).
 #include "DswFixture.h"
+#include "GetterReadings.h"
 #include "qedit.h"
 #include <algorithm>
 #include <cstdio>
@@ -35,34 +36,18 @@ void NoteSeed(unsigned seed)
              seed, seed);
 }
 
-unsigned EnvNumber(const char* name, unsigned fallback)
-{
-    const char* text = getenv(name);
-    return text && *text ? static_cast<unsigned>(strtoul(text, nullptr, 10)) : fallback;
-}
-
 std::wstring DeviceName(unsigned seed)
 {
     return L"Hostile " + std::to_wstring(seed);
 }
-
-// The test's own choices in a round (the device draws its own from the seed).
-struct Chooser {
-    unsigned state;
-    unsigned Next()
-    {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    }
-    long Below(long n) { return n > 0 ? static_cast<long>(Next() % static_cast<unsigned>(n)) : 0; }
-};
 
 // One round over the device of that seed; failures carry the seed.
 void Round(Plugin& p, unsigned seed, HWND window, bool live)
 {
     SCOPED_TRACE("seed " + std::to_string(seed) + " (replay: KV_DSW_SEED=" + std::to_string(seed) + ")");
     NoteSeed(seed);
-    Chooser c{seed * 2654435761u + 7};
+    // The test's own choices (the device draws its own from the seed).
+    host::SeedChooser c{seed * 2654435761u + 7};
     const HRESULT opened = p.Open(DeviceName(seed).c_str());
     if (FAILED(opened)) {
         // Too many capabilities, a capability structure too large, or a
@@ -186,9 +171,9 @@ TEST(DswHostile, SeededDevicesThroughTheHostsWholeSequence)
 {
     // A crash names the round of its seed.
     CrashExit crash(g_watchdogText);
-    const unsigned replay = EnvNumber("KV_DSW_SEED", 0);
+    const unsigned replay = host::EnvNumber("KV_DSW_SEED", 0);
     const unsigned first = replay ? replay : 1;
-    const unsigned rounds = EnvNumber("KV_DSW_ROUNDS", replay ? 1 : kDefaultRounds);
+    const unsigned rounds = host::EnvNumber("KV_DSW_ROUNDS", replay ? 1 : kDefaultRounds);
     host::Watchdog dog(280000, g_watchdogText);
     TestWindow window(64, 48);
     DeviceSet devices({});

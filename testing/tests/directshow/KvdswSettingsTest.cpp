@@ -240,11 +240,8 @@ std::vector<std::string> Readings(Plugin& p)
     r.Number("source count", [&](long* v) { return p.src->get_SourceCount(v); });
     r.Number("fixed source", [&](long* v) { return p.src->get_FixedSource(v); });
     r.Number("timeout", [&](long* v) { return p.src->get_Timeout(v); });
-    Bstr text;
-    hr = p.src->get_SettingsFileExtension(text.Put());
-    r.Add("settings extension", hr, SUCCEEDED(hr) ? host::Narrow(text) : "");
-    hr = p.src->get_SettingsFileDescription(text.Put());
-    r.Add("settings description", hr, SUCCEEDED(hr) ? host::Narrow(text) : "");
+    r.Text("settings extension", [&](BSTR* t) { return p.src->get_SettingsFileExtension(t); });
+    r.Text("settings description", [&](BSTR* t) { return p.src->get_SettingsFileDescription(t); });
     r.Add("device format", S_OK, DeviceFormat());
     return r.Lines();
 }
@@ -314,8 +311,7 @@ void RoundTrip(unsigned seed)
     ASSERT_EQ(q.Open(name.c_str()), S_OK) << log << "\n" << q.Text();
     ASSERT_EQ(q.LoadBytes(saved), S_OK) << log << "\nLoadSettings of the saved bytes: " << q.Text();
     const std::vector<std::string> after = Readings(q);
-    ASSERT_EQ(after.size(), before.size()) << log;
-    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << log;
+    host::ExpectSameReadings(before, after, log);
     HRESULT hr = E_FAIL;
     const std::vector<uint8_t> again = q.Save(&hr);
     EXPECT_EQ(hr, S_OK) << log;

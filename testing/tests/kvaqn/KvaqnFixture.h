@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,20 @@ inline KvqBoardProfile Profile(long deviceType)
     KvqBoardProfile p;
     KvqSimDefaultProfile(deviceType, &p);
     return p;
+}
+
+// A fixed-size 64 x 48 board of the type that scales in hardware, 25 to
+// 200 % across and 25 to 100 % down.
+inline KvqBoardProfile ScalingBoard64x48(long deviceType)
+{
+    KvqBoardProfile b = Profile(deviceType);
+    b.nativeWidth = 64;
+    b.nativeHeight = 48;
+    b.hardwareScaling = 1;
+    const long limits[4] = {25, 200, 25, 100};
+    memcpy(b.hScale, limits, sizeof(limits));
+    memcpy(b.vScale, limits, sizeof(limits));
+    return b;
 }
 
 inline void AddBoard(const char* name, const KvqBoardProfile& profile)

@@ -471,14 +471,7 @@ TEST_F(KvaqnPropertiesTest, HostCallsFromInsideTheSettingsFrame)
 // them and loads again with them and every board property it holds.
 TEST_F(KvaqnPropertiesTest, ScalesTheSpatialPageSetLoadFromTheirSettingsFile)
 {
-    KvqBoardProfile b = Profile(42);
-    b.nativeWidth = 64;
-    b.nativeHeight = 48;
-    b.hardwareScaling = 1;
-    const long limits[4] = {25, 200, 25, 100};
-    memcpy(b.hScale, limits, sizeof(limits));
-    memcpy(b.vScale, limits, sizeof(limits));
-    OpenBoard("KV4461-0", b);
+    OpenBoard("KV4461-0", ScalingBoard64x48(42));
     const int kGainSlot = 75;
     KvqSimSetBoardValue(kGainSlot, 400);
 
@@ -537,13 +530,7 @@ TEST_F(KvaqnPropertiesTest, FrameValuesTheSpatialPageSetLoadFromTheirSettingsFil
     const int kWidthEdit = 669, kHeightEdit = 668;
     KvqBoardProfile soft = Profile(112);
     soft.hardwareScaling = 0;  // scales 50 and 100
-    KvqBoardProfile fixed = Profile(42);
-    fixed.nativeWidth = 64;
-    fixed.nativeHeight = 48;
-    fixed.hardwareScaling = 1;
-    const long limits[4] = {25, 200, 25, 100};
-    memcpy(fixed.hScale, limits, sizeof(limits));
-    memcpy(fixed.vScale, limits, sizeof(limits));
+    const KvqBoardProfile fixed = ScalingBoard64x48(42);
     struct Case {
         const char* what;
         KvqBoardProfile board;

@@ -65,14 +65,8 @@ std::vector<BoardKind> Kinds()
     std::vector<BoardKind> kinds;
     kinds.push_back({"fixed-size gray board without scaling", Profile(42)});
     kinds.push_back({"fixed-size colour board without scaling", Profile(44)});
-    KvqBoardProfile fixedScaling = Profile(43);  // two gray types
-    fixedScaling.nativeWidth = 64;
-    fixedScaling.nativeHeight = 48;
-    fixedScaling.hardwareScaling = 1;
-    const long fixedScales[4] = {25, 200, 25, 100};
-    memcpy(fixedScaling.hScale, fixedScales, sizeof(fixedScales));
-    memcpy(fixedScaling.vScale, fixedScales, sizeof(fixedScales));
-    kinds.push_back({"fixed-size board with hardware scaling", fixedScaling});
+    // Two gray types.
+    kinds.push_back({"fixed-size board with hardware scaling", ScalingBoard64x48(43)});
     // Width increment 8: rows of the unscaled width; heights down to 8.
     kinds.push_back({"variable-size board with hardware scaling", Profile(112)});
     KvqBoardProfile soft = Profile(112);
