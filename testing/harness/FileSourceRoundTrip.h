@@ -51,25 +51,16 @@ inline std::string SavedPath(const std::vector<uint8_t>& bytes)
 inline std::vector<std::string> FileSourceReadings(SourcePlugin& p)
 {
     GetterReadings r([&] { return p.Text(); });
-    r.Number("image type", [&](long* v) { return p.src->get_ImageType(v); });
-    IMAGE_TYPE_INFO types = {-99, -99};
-    HRESULT hr = p.src->GetImageTypes(&types);
-    r.Add("image types", hr, std::to_string(types.SupportedTypes) + " default " + std::to_string(types.DefaultType));
+    AddImageTypeReadings(r, p);
     r.Number("frame width", [&](long* v) { return p.src->get_FrameWidth(v); });
     r.Number("frame height", [&](long* v) { return p.src->get_FrameHeight(v); });
     FRAME_LIMITS l = {};
-    hr = p.src->GetFrameLimits(&l);
+    const HRESULT hr = p.src->GetFrameLimits(&l);
     char limits[160];
     snprintf(limits, sizeof(limits), "%ld..%ld/%ld (%ld) x %ld..%ld/%ld (%ld)", l.WidthMin, l.WidthMax, l.WidthInc,
              l.WidthDefault, l.HeightMin, l.HeightMax, l.HeightInc, l.HeightDefault);
     r.Add("frame limits", hr, limits);
-    r.Number("source caps", [&](long* v) { return p.src->get_SourceCaps(v); });
-    r.Number("device caps", [&](long* v) { return p.dev->get_DeviceCaps(v); });
-    r.Number("source count", [&](long* v) { return p.src->get_SourceCount(v); });
-    // Not part of the settings; the calls of a round leave it alone.
-    r.Number("source", [&](long* v) { return p.src->get_Source(v); });
-    r.Text("settings extension", [&](BSTR* t) { return p.src->get_SettingsFileExtension(t); });
-    r.Text("settings description", [&](BSTR* t) { return p.src->get_SettingsFileDescription(t); });
+    AddSourceReadings(r, p);
     return r.Lines();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 #include "Bstr.h"
 #include "PluginHost.h"
+#include "SourcePlugin.h"
 
 namespace host {
 
@@ -46,6 +47,30 @@ private:
     std::function<std::string()> m_text;
     std::vector<std::string> m_lines;
 };
+
+// The image type, then the image types: read first, as a host does (a
+// plug-in may rebuild what its other getters answer when asked for its type).
+inline void AddImageTypeReadings(GetterReadings& r, SourcePlugin& p)
+{
+    r.Number("image type", [&](long* v) { return p.src->get_ImageType(v); });
+    IMAGE_TYPE_INFO types = {-99, -99};
+    const HRESULT hr = p.src->GetImageTypes(&types);
+    r.Add("image types", hr, std::to_string(types.SupportedTypes) + " default " + std::to_string(types.DefaultType));
+}
+
+// The getters every image source answers alike whatever its settings: its
+// capabilities, its sources and the settings file's extension and
+// description (the source is not part of the settings; the calls of a round
+// leave it alone).
+inline void AddSourceReadings(GetterReadings& r, SourcePlugin& p)
+{
+    r.Number("source caps", [&](long* v) { return p.src->get_SourceCaps(v); });
+    r.Number("device caps", [&](long* v) { return p.dev->get_DeviceCaps(v); });
+    r.Number("source count", [&](long* v) { return p.src->get_SourceCount(v); });
+    r.Number("source", [&](long* v) { return p.src->get_Source(v); });
+    r.Text("settings extension", [&](BSTR* t) { return p.src->get_SettingsFileExtension(t); });
+    r.Text("settings description", [&](BSTR* t) { return p.src->get_SettingsFileDescription(t); });
+}
 
 // The readings of the plug-in that loaded the saved settings, line by line
 // against those of the one that saved them; log names the round.

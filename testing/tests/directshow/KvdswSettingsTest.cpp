@@ -214,12 +214,9 @@ std::string DeviceFormat()
 std::vector<std::string> Readings(Plugin& p)
 {
     host::GetterReadings r([&] { return p.Text(); });
-    r.Number("image type", [&](long* v) { return p.src->get_ImageType(v); });
-    IMAGE_TYPE_INFO types = {-99, -99};
-    HRESULT hr = p.src->GetImageTypes(&types);
-    r.Add("image types", hr, std::to_string(types.SupportedTypes) + " default " + std::to_string(types.DefaultType));
+    host::AddImageTypeReadings(r, p);
     long count = -99;
-    hr = p.src->get_MediaTypeCount(&count);
+    HRESULT hr = p.src->get_MediaTypeCount(&count);
     r.Add("media type count", hr, std::to_string(count));
     r.Number("active media type", [&](long* v) { return p.src->get_ActiveMediaType(v); });
     r.Add("active description", S_OK, p.Description(-1));
@@ -232,16 +229,11 @@ std::vector<std::string> Readings(Plugin& p)
                    "x" + std::to_string(table.Entries[i].Height) + " " +
                    std::to_string(table.Entries[i].BitsPerPixel) + "}";
     r.Add("media type table", hr, entries);
-    r.Number("source caps", [&](long* v) { return p.src->get_SourceCaps(v); });
-    r.Number("device caps", [&](long* v) { return p.dev->get_DeviceCaps(v); });
+    host::AddSourceReadings(r, p);
     r.Number("acquire modes", [&](long* v) { return p.src->get_AcquireModes(v); });
     // Not part of the settings; the calls of a round leave them alone.
-    r.Number("source", [&](long* v) { return p.src->get_Source(v); });
-    r.Number("source count", [&](long* v) { return p.src->get_SourceCount(v); });
     r.Number("fixed source", [&](long* v) { return p.src->get_FixedSource(v); });
     r.Number("timeout", [&](long* v) { return p.src->get_Timeout(v); });
-    r.Text("settings extension", [&](BSTR* t) { return p.src->get_SettingsFileExtension(t); });
-    r.Text("settings description", [&](BSTR* t) { return p.src->get_SettingsFileDescription(t); });
     r.Add("device format", S_OK, DeviceFormat());
     return r.Lines();
 }
