@@ -134,6 +134,8 @@ CcRoi::CcRoi()
 
 CcRoi::~CcRoi()
 {
+    // The shapes have taken their bands away already; what the track still
+    // holds goes back.
     if (m_trackMode >= 0) FinishTrack();
     FreeLocked(&m_spanBlock);
     if (--g_state.instances == 0) {
@@ -414,10 +416,7 @@ void CcRoi::StartTrack(HWND window, int trackMode, int zoom, bool takeDc)
     // track first: its rubber band goes from the window, drawn once more
     // with the context that drew it, then its device context, cursor clip
     // and capture go back.
-    if (m_trackMode >= 0) {
-        EraseBand();
-        FinishTrack();
-    }
+    AbandonTrack();
     m_trackWnd = window;
     m_trackDc = nullptr;
     if (takeDc) {
@@ -450,6 +449,13 @@ void CcRoi::FinishTrack()
     ClipCursor(nullptr);
     ReleaseCapture();
     m_trackMode = -1;
+}
+
+void CcRoi::AbandonTrack()
+{
+    if (m_trackMode < 0) return;
+    EraseBand();
+    FinishTrack();
 }
 
 int CcRoi::RefuseTrack()

@@ -217,6 +217,12 @@ protected:
     void StartTrack(HWND window, int trackMode, int zoom, bool takeDc);
     static RECT ClientClip(HWND window);
     void FinishTrack();
+    // A track that ends without its release (a press while it runs, or the
+    // region going away): its rubber band is taken from the window as the
+    // release would take it, nothing of the release is drawn, and the track
+    // is finished. A destructor of each class that draws a band calls it, so
+    // that the band is erased while the class's own drawing still answers.
+    void AbandonTrack();
     // A refused BeginTrack: releases what StartTrack took, idle, -1.
     int RefuseTrack();
     // Whether other can be the start of a mode-0 track of this kind.

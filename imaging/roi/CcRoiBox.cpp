@@ -1,6 +1,8 @@
 #include "CcRoiBox.h"
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -202,19 +204,71 @@ void VisibleArc(HDC dc, const Curve& c, double x0, double x1, double y0, double 
 }
 
 // The visible area of a context in device pixels as far as it can be told
-// without changing the context: its clip box, which comes in whole logical
-// units, mapped through m; slackX and slackY say how far, in device pixels,
-// the mapped box may be off the area because of that (a logical unit each
-// way). A context that cannot tell is taken as the origin.
+// without changing the context. On an upright mapping it is the clip box,
+// which comes in whole logical units, mapped through m; slackX and slackY say
+// how far, in device pixels, the mapped box may be off the area because of
+// that (a logical unit each way). A turned mapping maps the clip box to a
+// slanted box whose bounds can be far larger than the area, so there the
+// context's own regions in device pixels tell it instead. A context that
+// cannot tell its clip box is taken as the origin.
 struct VisibleBox {
     double left = 0, top = 0, right = 0, bottom = 0, slackX = 0, slackY = 0;
+    // Nothing of the context can be drawn on: its clip region is empty.
+    bool none = false;
+    // Where the area lies is not known closely enough to hand GDI an
+    // ellipse whole.
+    bool unknown = false;
 };
+
+// The bounds in device pixels of what a context's regions leave visible: its
+// system region (kept in screen coordinates, so moved by the context's
+// origin) and its clip region, as far as it has them; false when it has
+// neither, or when they do not meet.
+bool DeviceRegionBounds(HDC dc, RECT* bounds)
+{
+    std::unique_ptr<std::remove_pointer<HRGN>::type, decltype(&DeleteObject)> rgn(CreateRectRgn(0, 0, 0, 0),
+                                                                                    &DeleteObject);
+    if (!rgn) return false;
+    bool known = false;
+    RECT r;
+    POINT origin = {0, 0};
+    if (GetRandomRgn(dc, rgn.get(), SYSRGN) == 1 && GetRgnBox(rgn.get(), &r) != ERROR && GetDCOrgEx(dc, &origin)) {
+        OffsetRect(&r, -origin.x, -origin.y);
+        *bounds = r;
+        known = true;
+    }
+    if (GetClipRgn(dc, rgn.get()) == 1 && GetRgnBox(rgn.get(), &r) != ERROR) {
+        if (known && !IntersectRect(bounds, bounds, &r)) return false;
+        if (!known) *bounds = r;
+        known = true;
+    }
+    return known && bounds->left < bounds->right && bounds->top < bounds->bottom;
+}
 
 VisibleBox MappedClipBox(HDC dc, const Mapping& m)
 {
     VisibleBox box;
     RECT clip;
-    if (GetClipBox(dc, &clip) == ERROR) return box;
+    const int region = GetClipBox(dc, &clip);
+    if (region == ERROR) return box;
+    // An empty clip region comes with a rectangle that may lie anywhere,
+    // reversed or not: it tells nothing of any area.
+    if (region == NULLREGION) {
+        box.none = true;
+        return box;
+    }
+    if (!m.Upright()) {
+        RECT device;
+        if (DeviceRegionBounds(dc, &device)) {
+            box.left = device.left;
+            box.top = device.top;
+            box.right = device.right;
+            box.bottom = device.bottom;
+        } else {
+            box.unknown = true;
+        }
+        return box;
+    }
     const double xs[4] = {m.X(clip.left, clip.top), m.X(clip.right, clip.top), m.X(clip.left, clip.bottom),
                           m.X(clip.right, clip.bottom)};
     const double ys[4] = {m.Y(clip.left, clip.top), m.Y(clip.right, clip.top), m.Y(clip.left, clip.bottom),
@@ -239,7 +293,12 @@ void DrawVisibleArc(HDC dc, const Curve& c, int width, const LOGPEN& logical)
     if (!saved) return;
     DeviceUnits(dc);
     RECT box = {0, 0, 0, 0};
-    if (GetClipBox(dc, &box) == ERROR) SetRectEmpty(&box);
+    const int region = GetClipBox(dc, &box);
+    if (region == NULLREGION) {
+        RestoreDC(dc, saved);
+        return;
+    }
+    if (region == ERROR) SetRectEmpty(&box);
     // A plain pen whose width the mapping changes is drawn as a pen of its
     // device width.
     HPEN pen = nullptr;
@@ -260,7 +319,8 @@ void DrawVisibleArc(HDC dc, const Curve& c, int width, const LOGPEN& logical)
 // area is drawn as the parts of its outline that pass through that area.
 // The reach is judged from what the context tells without being changed, so
 // that an ordinary ellipse reaches the context as a plain Ellipse call and
-// nothing else (a metafile records only the ellipse).
+// nothing else (a metafile records only the ellipse). Nothing is drawn on a
+// context whose clip region is empty.
 void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
 {
     const Mapping m = ContextMapping(dc);
@@ -269,13 +329,14 @@ void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
     Curve c;
     const bool drawn = DeviceCurve(m, left, top, right, bottom, &c);
     const VisibleBox box = MappedClipBox(dc, m);
-    // Within reach of the mapped box less its slack is within reach of the
-    // area itself on an upright mapping; on a turned one the mapped box holds
-    // the area and some way around it.
+    if (box.none) return;
+    // Within reach of the box less its slack is within reach of the area
+    // itself.
     const double w = c.HalfWidth(), h = c.HalfHeight();
     const double reachX = kEllipseReach - box.slackX, reachY = kEllipseReach - box.slackY;
-    const bool inReach = c.Finite() && c.cx - w >= box.left - reachX && c.cx + w <= box.right + reachX &&
-                         c.cy - h >= box.top - reachY && c.cy + h <= box.bottom + reachY;
+    const bool inReach = !box.unknown && c.Finite() && c.cx - w >= box.left - reachX &&
+                         c.cx + w <= box.right + reachX && c.cy - h >= box.top - reachY &&
+                         c.cy + h <= box.bottom + reachY;
     if (inReach)
         Ellipse(dc, left, top, right, bottom);
     else if (drawn && c.Finite())
@@ -283,6 +344,11 @@ void AnyEllipse(HDC dc, int left, int top, int right, int bottom)
 }
 
 } // namespace
+
+CcRoiBox::~CcRoiBox()
+{
+    AbandonTrack();
+}
 
 void CcRoiBox::Outline(HDC dc, int left, int top, int right, int bottom) const
 {

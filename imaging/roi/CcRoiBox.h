@@ -6,6 +6,8 @@
 
 class CcRoiBox : public CcRoiTwoPoint {
 public:
+    ~CcRoiBox() override;
+
     int* PrepareSpans() override;
 
 protected:

@@ -105,6 +105,8 @@ CcRoiContour::CcRoiContour(const Traits& traits) : m_traits(traits)
 
 CcRoiContour::~CcRoiContour()
 {
+    // Before the points and the kind's segment list go.
+    AbandonTrack();
     FreeLocked(&m_rec.block);
     Shared& kind = Kind();
     if (--kind.instances == 0) {

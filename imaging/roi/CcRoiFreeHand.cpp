@@ -6,6 +6,11 @@ const CcRoiContour::Traits kTraits = {CC_ROI_FREEHAND, true, true, true};
 
 CcRoiFreeHand::CcRoiFreeHand() : CcRoiContour(kTraits) {}
 
+CcRoiFreeHand::~CcRoiFreeHand()
+{
+    AbandonTrack();
+}
+
 POINT CcRoiFreeHand::MapPoint(const Mapper& map, int x, int y) const
 {
     const double fx = x, fy = y;

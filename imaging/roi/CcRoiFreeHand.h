@@ -6,6 +6,8 @@
 class CcRoiFreeHand : public CcRoiContour {
 public:
     CcRoiFreeHand();
+    // A running track's band goes through this class's mapping.
+    ~CcRoiFreeHand() override;
 
 protected:
     // Points are drawn through the centres of their pixels.

@@ -14,6 +14,7 @@ CcRoiLine::CcRoiLine()
 
 CcRoiLine::~CcRoiLine()
 {
+    AbandonTrack();
     FreeLocked(&m_pixelBlock);
 }
 

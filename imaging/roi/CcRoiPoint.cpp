@@ -7,6 +7,11 @@ CcRoiPoint::CcRoiPoint()
     InitKind(CC_ROI_POINT);
 }
 
+CcRoiPoint::~CcRoiPoint()
+{
+    AbandonTrack();
+}
+
 int CcRoiPoint::SetData(const void* record)
 {
     if (!record) return CC_ERROR;

@@ -6,6 +6,7 @@
 class CcRoiPoint : public CcRoi {
 public:
     CcRoiPoint();
+    ~CcRoiPoint() override;
 
     int SetData(const void* record) override;
     void* GetData() override { return &m_point; }

@@ -12,6 +12,7 @@
 #include "CcRoiPoint.h"
 #include "CcRoiRect.h"
 #include "ImportPatch.h"
+#include <psapi.h>
 
 namespace {
 
@@ -723,12 +724,15 @@ int CALLBACK MarkedRecord(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPAR
 }
 
 // Records a drawing on a new metafile context of mapping m (applied before
-// the start mark) and answers the records between the marks.
-std::vector<std::vector<BYTE>> Record(const Mapping& m, const std::function<void(HDC)>& draw)
+// the start mark, after a clip region of clip in device units where given)
+// and answers the records between the marks.
+std::vector<std::vector<BYTE>> Record(const Mapping& m, const std::function<void(HDC)>& draw,
+                                      const RECT* clip = nullptr)
 {
     HDC emf = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(nullptr, emf);
     if (!emf) return {};
+    if (clip) IntersectClipRect(emf, clip->left, clip->top, clip->right, clip->bottom);
     m.Apply(emf);
     GdiComment(emf, sizeof(kStart) - 1, reinterpret_cast<const BYTE*>(kStart));
     draw(emf);
@@ -806,5 +810,154 @@ TEST(RoiDraw, OrdinaryEllipsesRecordNoStateChanges)
         EXPECT_EQ(1, count(arc, EMR_SAVEDC));
         EXPECT_EQ(1, count(arc, EMR_RESTOREDC));
         EXPECT_LT(std::find(arc.begin(), arc.end(), EMR_SAVEDC), std::find(arc.begin(), arc.end(), EMR_RESTOREDC));
+    }
+}
+
+namespace {
+
+// The bytes of memory the process has committed at its peak so far.
+SIZE_T PeakCommitted()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakPagefileUsage
+                                                                                      : 0;
+}
+
+} // namespace
+
+// A clip region that lies wholly off the drawing surface (to the right, the
+// left, above or below) leaves nothing visible, whatever rectangle the
+// context answers for it: a huge ellipse draws nothing, hands GDI no ellipse
+// and takes no memory worth counting, and the surface stays as it was.
+TEST(RoiDraw, HugeEllipsesOnAClipOffTheSurfaceDrawNothing)
+{
+    TestWindow win(160, 120);
+    auto img = MakeImage(100, 100);
+    const int H = 99, kFar = 1 << 29;
+    const struct {
+        const char* what;
+        RECT clip;
+    } clips[] = {
+        {"clip off to the right", {kFar, 0, kFar + 10, 10}},
+        {"clip off to the left", {-kFar, 0, -kFar + 10, 10}},
+        {"clip off above", {0, -kFar, 10, -kFar + 10}},
+        {"clip off below", {0, kFar, 10, kFar + 10}},
+    };
+    // Window boxes: reaching far right and far left, standing upright far
+    // above, below and across the surface; and an ordinary one on it.
+    const struct {
+        const char* what;
+        stImageEllipse box;
+    } ellipses[] = {
+        {"wide, to the right", {200, H, 500000000, H - 100}},
+        {"wide, to the left", {-500000000, H, -100, H - 100}},
+        {"tall, above", {20, H + 500000000, 60, H + 1000}},
+        {"tall, below", {20, H - 1000, 60, H - 500000000}},
+        {"tall, across", {20, H + 500000000, 60, H - 500000000}},
+        {"ordinary", {20, H - 20, 60, H - 50}},
+    };
+    EllipseWatch watch;
+    for (const auto& c : clips)
+        for (const auto& e : ellipses) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << e.what);
+            MemoryDc mem(160, 120);
+            const RECT surface = {0, 0, 160, 120};
+            FillRect(mem.Dc(), &surface, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+            const std::vector<uint32_t> before = mem.Pixels();
+            ASSERT_NE(ERROR, IntersectClipRect(mem.Dc(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom));
+            RECT box;
+            ASSERT_EQ(NULLREGION, GetClipBox(mem.Dc(), &box));
+            CcRoiEllipse roi;
+            roi.SetData(&e.box);
+            watch.calls = watch.huge = 0;
+            const SIZE_T peak = PeakCommitted();
+            ASSERT_EQ(CC_OK, roi.DrawToDC(mem.Dc(), win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+            EXPECT_EQ(0, watch.huge) << "ellipses beyond reach handed to GDI";
+            EXPECT_EQ(0, watch.calls) << "ellipses drawn where nothing is visible";
+            EXPECT_LT(PeakCommitted() - peak, SIZE_T(64) << 20) << "bytes committed by the drawing";
+            ExpectSamePixels(before, mem.Pixels(), 160);
+        }
+}
+
+// On a turned mapping whose clip box, mapped back to device pixels, spans
+// far more than the surface (45 degrees, then a thousand times wider and a
+// thousand times flatter), an ellipse is judged against the area that is
+// visible: no ellipse reaching beyond reach of it goes to GDI or into a
+// metafile, while an ordinary one still reaches the context as one plain
+// Ellipse call and nothing else. On a memory context (its surface bounds
+// the area) and on a metafile context with a clip region.
+TEST(RoiDraw, TurnedStretchedMappingsJudgeTheReachByTheVisibleArea)
+{
+    TestWindow win(160, 120);
+    auto img = MakeImage(100, 100);
+    const int H = 99;
+    const double kTurn45 = 0.78539816339744831;
+    const Mapping m = {"world turned 45 degrees, 1000 times wider and flatter", true,
+                       {float(std::cos(kTurn45)), float(std::sin(kTurn45)), float(-std::sin(kTurn45)),
+                        float(std::cos(kTurn45)), 0, 0},
+                       MM_ANISOTROPIC, {1, 1000}, {1000, 1}, {0, 0}, {0, 0}, {1000, 1}};
+    // Whether an ellipse box (logical units) lies within reach of the
+    // 160 x 120 area, in device pixels, with a pixel to spare for rounding.
+    auto withinReach = [&](double l, double t, double r, double b) {
+        double cx, cy, ux, uy, vx, vy, ox, oy;
+        m.Map((l + r) / 2, (t + b) / 2, &cx, &cy);
+        m.Map(0, 0, &ox, &oy);
+        m.Map((r - l) / 2, 0, &ux, &uy);
+        m.Map(0, (b - t) / 2, &vx, &vy);
+        ux -= ox, uy -= oy, vx -= ox, vy -= oy;
+        const double hw = std::hypot(ux, vx), hh = std::hypot(uy, vy), reach = (1 << 15) + 1;
+        return cx - hw >= -reach && cx + hw <= 160 + reach && cy - hh >= -reach && cy + hh <= 120 + reach;
+    };
+    const std::vector<DWORD> kState = {EMR_SAVEDC, EMR_SETMAPMODE, EMR_MODIFYWORLDTRANSFORM, EMR_SETWORLDTRANSFORM};
+    // Half sizes in logical units: device half widths of about 2 * 10^4
+    // (ordinary), then 10^5 up to 10^8 pixels.
+    for (int half : {20, 100, 1000, 10000, 100000}) {
+        SCOPED_TRACE(testing::Message() << "half size " << half);
+        double cx, cy;
+        m.Unmap(80, 60, &cx, &cy);
+        const POINT a = {int(std::lround(cx)) - half, int(std::lround(cy)) - half};
+        const POINT b = {int(std::lround(cx)) + half, int(std::lround(cy)) + half};
+        const bool ordinary = withinReach(a.x, a.y, b.x + 1, b.y + 1);
+        EXPECT_EQ(half == 20, ordinary);
+        CcRoiEllipse e;
+        const stImageEllipse rec = {a.x, H - a.y, b.x, H - b.y};
+        e.SetData(&rec);
+        auto draw = [&](HDC dc) {
+            ASSERT_EQ(CC_OK, e.DrawToDC(dc, win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+        };
+        {
+            SCOPED_TRACE("memory context");
+            MemoryDc mem(160, 120);
+            m.Apply(mem.Dc());
+            EllipseWatch watch;
+            draw(mem.Dc());
+            EXPECT_EQ(0, watch.huge) << "ellipses beyond reach handed to GDI";
+            EXPECT_EQ(ordinary ? 1 : 0, watch.calls);
+        }
+        SCOPED_TRACE("metafile context with a clip region");
+        const RECT surface = {0, 0, 160, 120};
+        const auto records = Record(
+            m,
+            [&](HDC dc) {
+                RECT box;
+                ASSERT_EQ(SIMPLEREGION, GetClipBox(dc, &box));
+                draw(dc);
+            },
+            &surface);
+        int ellipsesRecorded = 0;
+        std::vector<DWORD> types = Types(records);
+        for (const auto& r : records) {
+            const ENHMETARECORD* rec = reinterpret_cast<const ENHMETARECORD*>(r.data());
+            if (rec->iType != EMR_ELLIPSE) continue;
+            ++ellipsesRecorded;
+            const RECTL& box = reinterpret_cast<const EMRELLIPSE*>(rec)->rclBox;
+            EXPECT_TRUE(withinReach(box.left, box.top, box.right, box.bottom))
+                << "ellipse recorded: " << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
+        }
+        EXPECT_EQ(ordinary ? 1 : 0, ellipsesRecorded);
+        if (ordinary) {
+            for (DWORD state : kState) EXPECT_EQ(0, std::count(types.begin(), types.end(), state)) << state;
+        }
     }
 }

@@ -641,3 +641,35 @@ TEST(RoiTrack, ScrollBetweenTwoMovesLeavesNoBand)
             ExpectSamePixels(want.Pixels(), read(), 200);
         }
 }
+
+// A region destroyed while its track runs (no release came) takes its rubber
+// band from the window as the release would, and draws nothing of the
+// release: the window holds the picture it held before the press, the
+// capture is given back. For each shape, drawn new (a contour with a vertex
+// fixed), moved and copied, the scroll changed between the moves.
+TEST(RoiTrack, RegionDestroyedDuringATrackTakesItsBandAway)
+{
+    Scene s;
+    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
+    auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
+    const struct {
+        int x, y, xs, ys, addPoint;
+    } path[] = {{60, 50, 0, 0, 0}, {75, 40, 0, 0, 1}, {95, 62, 0, 0, 0}, {90, 65, 14, 9, 0}};
+    for (int kind : kEveryKind)
+        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode);
+            paint();
+            const std::vector<uint32_t> before = read();
+            auto roi = MakeShape(kind);
+            auto other = MakeShape(kind);
+            ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), path[0].xs, path[0].ys, CC_DISPLAY_SCROLL, s.img.get(),
+                                             path[0].x, path[0].y, trackMode, other.get(), 1));
+            for (size_t i = 1; i < sizeof(path) / sizeof(path[0]); ++i)
+                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), path[i].xs, path[i].ys, CC_DISPLAY_SCROLL, s.img.get(),
+                                            path[i].x, path[i].y, path[i].addPoint));
+            ASSERT_NE(before, read()) << "the band shows";
+            roi.reset();
+            ExpectSamePixels(before, read(), 200);
+            EXPECT_EQ(nullptr, GetCapture());
+        }
+}
