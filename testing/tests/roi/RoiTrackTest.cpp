@@ -600,76 +600,66 @@ TEST(RoiTrack, PressDuringATrackTakesItsRubberBandAway)
             }
 }
 
-// The window scrolls while a track runs (between two moves, and again before
-// the release): the rubber band still goes from where it was drawn. After the
-// release the window holds the picture it held before the press, with only
-// what the release itself draws (a contour drawn normally at its final place,
-// through the final scroll). For each shape, drawn new (a contour with a
-// vertex fixed before the scroll), moved and copied.
-TEST(RoiTrack, ScrollBetweenTwoMovesLeavesNoBand)
+namespace {
+
+// Tracks a shape of a kind over a painted window while the window scrolls
+// (between two moves, and again before the end): press, three moves (the
+// first fixes a vertex of a new contour), each with the scroll the window has
+// at that moment, then the release, or the region destroyed without one.
+// The window must then hold the picture it held before the press, with only
+// what a release itself draws (a contour drawn normally at its final place,
+// through the final scroll); the capture is given back.
+void TrackWhileScrolling(int kind, int trackMode, bool destroyed)
 {
+    SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode
+                                    << (destroyed ? ", destroyed" : ", released"));
     Scene s;
-    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
+    FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); });
     auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
-    // Press, three moves (the first fixes a vertex of a new contour) and the
-    // release, each with the scroll the window has at that moment.
     const struct {
         int x, y, xs, ys, addPoint;
     } path[] = {{60, 50, 0, 0, 0}, {75, 40, 0, 0, 1}, {95, 62, 0, 0, 0}, {90, 65, 14, 9, 0}, {92, 60, 20, 4, 0}};
     const int n = sizeof(path) / sizeof(path[0]);
-    for (int kind : kEveryKind)
-        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) {
-            SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode);
-            paint();
-            const std::vector<uint32_t> before = read();
-            auto roi = MakeShape(kind);
-            auto other = MakeShape(kind);
-            ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), path[0].xs, path[0].ys, CC_DISPLAY_SCROLL, s.img.get(),
-                                             path[0].x, path[0].y, trackMode, other.get(), 1));
-            for (int i = 1; i + 1 < n; ++i)
-                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), path[i].xs, path[i].ys, CC_DISPLAY_SCROLL, s.img.get(),
-                                            path[i].x, path[i].y, path[i].addPoint));
-            ASSERT_NE(before, read()) << "the band shows";
-            ASSERT_EQ(CC_OK, roi->EndTrack(s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL,
-                                           s.img.get(), path[n - 1].x, path[n - 1].y));
-            MemoryDc want(200, 100);
-            std::memcpy(const_cast<uint32_t*>(want.Bits()), before.data(), before.size() * 4);
-            if (IsContour(kind)) {
-                ASSERT_EQ(CC_OK, roi->DrawToDC(want.Dc(), s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL,
-                                               s.img.get(), 1, CC_PEN_NORMAL));
-            }
-            ExpectSamePixels(want.Pixels(), read(), 200);
+    const std::vector<uint32_t> before = read();
+    auto roi = MakeShape(kind);
+    auto other = MakeShape(kind);
+    ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), path[0].xs, path[0].ys, CC_DISPLAY_SCROLL, s.img.get(), path[0].x,
+                                     path[0].y, trackMode, other.get(), 1));
+    for (int i = 1; i + 1 < n; ++i)
+        ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), path[i].xs, path[i].ys, CC_DISPLAY_SCROLL, s.img.get(), path[i].x,
+                                    path[i].y, path[i].addPoint));
+    ASSERT_NE(before, read()) << "the band shows";
+    MemoryDc want(200, 100);
+    std::memcpy(const_cast<uint32_t*>(want.Bits()), before.data(), before.size() * 4);
+    if (destroyed) {
+        roi.reset();
+    } else {
+        ASSERT_EQ(CC_OK, roi->EndTrack(s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL, s.img.get(),
+                                       path[n - 1].x, path[n - 1].y));
+        if (IsContour(kind)) {
+            ASSERT_EQ(CC_OK, roi->DrawToDC(want.Dc(), s.Wnd(), path[n - 1].xs, path[n - 1].ys, CC_DISPLAY_SCROLL,
+                                           s.img.get(), 1, CC_PEN_NORMAL));
         }
+    }
+    ExpectSamePixels(want.Pixels(), read(), 200);
+    EXPECT_EQ(nullptr, GetCapture());
+}
+
+} // namespace
+
+// The rubber band goes from where it was drawn, whatever the scroll is when
+// the track ends. For each shape, drawn new, moved and copied.
+TEST(RoiTrack, ScrollBetweenTwoMovesLeavesNoBand)
+{
+    for (int kind : kEveryKind)
+        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) TrackWhileScrolling(kind, trackMode, false);
 }
 
 // A region destroyed while its track runs (no release came) takes its rubber
 // band from the window as the release would, and draws nothing of the
-// release: the window holds the picture it held before the press, the
-// capture is given back. For each shape, drawn new (a contour with a vertex
-// fixed), moved and copied, the scroll changed between the moves.
+// release. For each shape, drawn new, moved and copied.
 TEST(RoiTrack, RegionDestroyedDuringATrackTakesItsBandAway)
 {
-    Scene s;
-    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
-    auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
-    const struct {
-        int x, y, xs, ys, addPoint;
-    } path[] = {{60, 50, 0, 0, 0}, {75, 40, 0, 0, 1}, {95, 62, 0, 0, 0}, {90, 65, 14, 9, 0}};
     for (int kind : kEveryKind)
-        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) {
-            SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode);
-            paint();
-            const std::vector<uint32_t> before = read();
-            auto roi = MakeShape(kind);
-            auto other = MakeShape(kind);
-            ASSERT_EQ(CC_OK, roi->BeginTrack(s.Wnd(), path[0].xs, path[0].ys, CC_DISPLAY_SCROLL, s.img.get(),
-                                             path[0].x, path[0].y, trackMode, other.get(), 1));
-            for (size_t i = 1; i < sizeof(path) / sizeof(path[0]); ++i)
-                ASSERT_EQ(CC_OK, roi->Track(s.Wnd(), path[i].xs, path[i].ys, CC_DISPLAY_SCROLL, s.img.get(),
-                                            path[i].x, path[i].y, path[i].addPoint));
-            ASSERT_NE(before, read()) << "the band shows";
-            roi.reset();
-            ExpectSamePixels(before, read(), 200);
-            EXPECT_EQ(nullptr, GetCapture());
-        }
+        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) TrackWhileScrolling(kind, trackMode, true);
 }
