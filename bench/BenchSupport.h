@@ -1,9 +1,17 @@
-// What the grab benchmarks share: a seconds clock and a plug-in object made
-// from a DLL loaded beside the benchmark, without registration.
+// What the benchmarks share: a crash handler, a seconds clock and a plug-in
+// object made from a DLL loaded beside the benchmark, without registration.
+// Every benchmark includes it, if only for the crash handler.
 #pragma once
 #include <windows.h>
 #include "Plexane.h"
 #include "ComPtr.h"
+#include "CrashExit.h"
+
+// A crash on any thread of a benchmark ends it at once with exit code 3 and
+// a line naming the exception and where it happened. Without a handler Wine
+// starts its debugger, which waits forever, and the benchmark run with it.
+// One object per program, made before main runs, whichever files include this.
+inline host::CrashExit g_benchCrashExit("a benchmark crashed");
 
 inline double Now()
 {

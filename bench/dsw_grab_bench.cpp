@@ -10,6 +10,7 @@
 #include <vector>
 #include "Plexane.h"
 #include "ComPtr.h"
+#include "BenchSupport.h"
 #include "Bstr.h"
 #include "CaptureSim.h"
 #include "TestWindow.h"
@@ -19,14 +20,6 @@ namespace {
 const CLSID CLSID_Kvdsw = {0x4af13c37, 0xd19e, 0x40bd, {0x84, 0x1a, 0xd6, 0x50, 0xcb, 0xc9, 0x83, 0x7f}};
 const wchar_t kDevice[] = L"KV Bench Camera";
 const double kSeconds = 3.0;
-
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 bool Create(HMODULE dll, ComPtr<IDevicePlugin>& dev, ComPtr<IImageSource>& src)
 {

@@ -9,20 +9,13 @@
 #include "Plexane.h"
 #include "PlexaneConst.h"
 #include "ComPtr.h"
+#include "BenchSupport.h"
 #include "Bstr.h"
 #include "GrabSim.h"
 
 namespace {
 
 const CLSID CLSID_Kvmon = {0xBF6505AD, 0x69EF, 0x4093, {0x92, 0x6A, 0xA2, 0x68, 0x22, 0xB1, 0x2C, 0xC5}};
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 struct Plugin {
     ComPtr<IDevicePlugin> dev;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "BenchSupport.h"
 #include "RowCopy.h"
 
 namespace {

@@ -410,14 +410,19 @@ static void SetVariant(int kind, long dispid, const VARIANT& value)
     }
 }
 
-extern "C" void GrabSimSetPropertyText(int kind, long dispid, const char* text)
+extern "C" void GrabSimSetPropertyWideText(int kind, long dispid, const wchar_t* text)
 {
     VARIANT v;
     VariantInit(&v);
     V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocString(Widen(text ? text : "").c_str());
+    V_BSTR(&v) = SysAllocString(text ? text : L"");
     SetVariant(kind, dispid, v);
     VariantClear(&v);
+}
+
+extern "C" void GrabSimSetPropertyText(int kind, long dispid, const char* text)
+{
+    GrabSimSetPropertyWideText(kind, dispid, Widen(text ? text : "").c_str());
 }
 
 extern "C" void GrabSimSetPropertyDouble(int kind, long dispid, double value)

@@ -127,8 +127,10 @@ GRABSIM_API int GrabSimRunning(int kind);
 // Current value of a property (as a long).
 GRABSIM_API long GrabSimProperty(int kind, long dispid);
 GRABSIM_API void GrabSimSetProperty(int kind, long dispid, long value);
-// The property's value replaced by a text or a double (its type changes).
+// The property's value replaced by a text or a double (its type changes);
+// the text in the ANSI code page or in UTF-16.
 GRABSIM_API void GrabSimSetPropertyText(int kind, long dispid, const char* text);
+GRABSIM_API void GrabSimSetPropertyWideText(int kind, long dispid, const wchar_t* text);
 GRABSIM_API void GrabSimSetPropertyDouble(int kind, long dispid, double value);
 
 // Registration of both control classes (also the DLL's own entries).

@@ -1,8 +1,9 @@
 // Both frame-grabber plug-ins' settings saved and loaded into a freshly
 // opened plug-in over a fresh stand-in control: every getter and every
 // control property restored reads back what it read before the save, and
-// a text the settings format cannot hold as it is (a double quote, CR or LF)
-// reads back with those characters replaced and changes nothing else.
+// a text the settings format cannot hold as it is (a double quote, CR or LF,
+// or a character the ANSI code page turns into one) reads back with those
+// characters replaced and changes nothing else.
 // KV_ROUNDTRIP_SEED=<n> replays the seeded round of that seed alone.
 #include "ClnFixture.h"
 #include <algorithm>
@@ -148,8 +149,9 @@ std::string ReadBack(const std::string& text)
 }
 
 // The saved bytes read back by the settings reader: its keys in order must be
-// exactly the table's and the plug-in's, once each, and the texts those given.
-void ExpectReadBack(const PluginKind& k, const std::vector<uint8_t>& bytes, const std::string& overlay)
+// exactly the table's and the plug-in's, once each, and the texts those given
+// (the overlay file's as overlayReadBack).
+void ExpectReadBack(const PluginKind& k, const std::vector<uint8_t>& bytes, const std::string& overlayReadBack)
 {
     MemoryStream* s = MemoryStream::Create(bytes);
     CControlConfig config;
@@ -167,7 +169,7 @@ void ExpectReadBack(const PluginKind& k, const std::vector<uint8_t>& bytes, cons
         const VARIANT* v = config.Find(key);
         return v && V_VT(v) == VT_BSTR ? host::Narrow(V_BSTR(v)) : std::string("(no text)");
     };
-    EXPECT_EQ(text(L"OverlayBitmapFile"), ReadBack(overlay));
+    EXPECT_EQ(text(L"OverlayBitmapFile"), overlayReadBack);
     if (k.kind == GRABSIM_CAMERALINK) {
         EXPECT_EQ(text(L"AuthorName"), "Korvane, Inc.");
         EXPECT_EQ(text(L"Description"), "Camera configuration file.");
@@ -195,10 +197,11 @@ protected:
     }
 
     // change() drives a plug-in and sets its control's overlay file to a
-    // text; its settings are saved, read back by the reader, and loaded into
-    // a fresh plug-in, which must then read as the saved one did.
-    void RoundTrip(const PluginKind& k, const std::function<void(MonoPlugin&)>& change, const std::string& overlay,
-                   std::vector<uint8_t>* savedOut = nullptr)
+    // text; its settings are saved, read back by the reader (the overlay file
+    // as overlayReadBack), and loaded into a fresh plug-in, which must then
+    // read as the saved one did.
+    void RoundTrip(const PluginKind& k, const std::function<void(MonoPlugin&)>& change, const std::wstring& overlay,
+                   const std::string& overlayReadBack, std::vector<uint8_t>* savedOut = nullptr)
     {
         Snapshot saved;
         std::vector<uint8_t> bytes;
@@ -206,14 +209,14 @@ protected:
             MonoPlugin a;
             ASSERT_NO_FATAL_FAILURE(Open(k, a));
             change(a);
-            GrabSimSetPropertyText(k.kind, k.overlayFile, overlay.c_str());
+            GrabSimSetPropertyWideText(k.kind, k.overlayFile, overlay.c_str());
             saved = Read(k, a);
             HRESULT hr = E_FAIL;
             bytes = a.Save(&hr);
             ASSERT_EQ(hr, S_OK) << a.Text();
         }
         ASSERT_EQ(GrabSimControlsAlive(), 0);
-        ASSERT_NO_FATAL_FAILURE(ExpectReadBack(k, bytes, overlay));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadBack(k, bytes, overlayReadBack));
 
         MonoPlugin b;
         ASSERT_NO_FATAL_FAILURE(Open(k, b));
@@ -319,31 +322,42 @@ void DriveRound(const PluginKind& k, MonoPlugin& p, Dice& dice)
 TEST_F(SettingsRoundTrip, TextsTheFormatCannotHoldReadBackReplacedAndChangeNothingElse)
 {
     // Each text names settings after its quote or line end; written as it is,
-    // the reader would take them as further entries.
+    // the reader would take them as further entries. The fullwidth quotation
+    // mark (U+FF02) and the modifier letter double prime (U+02BA) become
+    // double quotes only in the ANSI code page (1252, best fit).
     struct Case {
         const char* what;
-        std::string text;
+        std::wstring text;
         std::string readBack;
     };
     const Case cases[] = {
-        {"quote at the start", "\"C:\\frames\\a.bmp", "'C:\\frames\\a.bmp"},
-        {"quote in the middle", "C:\\fr\"ames\\a.bmp", "C:\\fr'ames\\a.bmp"},
-        {"quote at the end", "C:\\frames\\a.bmp\"", "C:\\frames\\a.bmp'"},
-        {"quote, then a setting", "x\" StreamEnabled = \"1", "x' StreamEnabled = '1"},
-        {"quote, then a control property", "x\" TriggerType = \"2", "x' TriggerType = '2"},
-        {"quote at the start, then a setting", "\" Timeout = 9 \"", "' Timeout = 9 '"},
-        {"CR", "a.bmp\rTimeout = 9", "a.bmp Timeout = 9"},
-        {"LF", "a.bmp\nRoiTop = 8", "a.bmp RoiTop = 8"},
-        {"CR LF", "a.bmp\r\nStrobePolarity = 1\r\n", "a.bmp  StrobePolarity = 1  "},
-        {"quotes only", "\"\"\"", "'''"},
-        {"one quote", "\"", "'"},
+        {"quote at the start", L"\"C:\\frames\\a.bmp", "'C:\\frames\\a.bmp"},
+        {"quote in the middle", L"C:\\fr\"ames\\a.bmp", "C:\\fr'ames\\a.bmp"},
+        {"quote at the end", L"C:\\frames\\a.bmp\"", "C:\\frames\\a.bmp'"},
+        {"quote, then a setting", L"x\" StreamEnabled = \"1", "x' StreamEnabled = '1"},
+        {"quote, then a control property", L"x\" TriggerType = \"2", "x' TriggerType = '2"},
+        {"quote at the start, then a setting", L"\" Timeout = 9 \"", "' Timeout = 9 '"},
+        {"CR", L"a.bmp\rTimeout = 9", "a.bmp Timeout = 9"},
+        {"LF", L"a.bmp\nRoiTop = 8", "a.bmp RoiTop = 8"},
+        {"CR LF", L"a.bmp\r\nStrobePolarity = 1\r\n", "a.bmp  StrobePolarity = 1  "},
+        {"quotes only", L"\"\"\"", "'''"},
+        {"one quote", L"\"", "'"},
+        {"fullwidth quotation mark, then a setting", L"x\uFF02 StreamEnabled = \uFF021", "x' StreamEnabled = '1"},
+        {"double prime, then a control property", L"x\u02BA TriggerType = \u02BA2", "x' TriggerType = '2"},
+        {"fullwidth quotation mark at the start, then a setting", L"\uFF02 Timeout = 9 \uFF02", "' Timeout = 9 '"},
+        {"double prime, line ends and fullwidth quotation mark", L"a.bmp\u02BA\rTimeout = 9\nRoiTop = 8\uFF02",
+         "a.bmp' Timeout = 9 RoiTop = 8'"},
     };
     CreateDirectoryA("axgrabber-out", nullptr);
     int n = 0;
     for (const PluginKind* k : {&kMono, &kCln}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(k->name) + ": " + c.what);
-            ASSERT_EQ(ReadBack(c.text), c.readBack);
+            if (std::all_of(c.text.begin(), c.text.end(), [](wchar_t ch) { return ch < 0x80; })) {
+                ASSERT_EQ(ReadBack(host::Narrow(c.text.c_str())), c.readBack);
+            } else {
+                ASSERT_EQ(GetACP(), 1252u) << "the read-back texts are those of code page 1252";
+            }
             GrabSimReset();
             std::vector<uint8_t> saved;
             RoundTrip(*k, [&](MonoPlugin& p) {
@@ -355,7 +369,7 @@ TEST_F(SettingsRoundTrip, TextsTheFormatCannotHoldReadBackReplacedAndChangeNothi
                     const std::string keys = "ImageType = 2\r\nStreamEnabled = 0\r\nFixedSource = 0\r\n";
                     EXPECT_EQ(p.LoadBytes(std::vector<uint8_t>(keys.begin(), keys.end())), S_OK);
                 }
-            }, c.text, &saved);
+            }, c.text, c.readBack, &saved);
             // Left for the independent reader's check.
             char path[64];
             snprintf(path, sizeof(path), "axgrabber-out/odd-%s-%02d.ccf", k->name, n++);
@@ -381,7 +395,7 @@ TEST_F(SettingsRoundTrip, SeededCallsThenSaveAndLoadIntoAFreshPluginReadBackTheS
             GrabSimReset();
             Dice dice = {seed * 2654435761u + static_cast<unsigned>(k->kind)};
             const std::string overlay = dice.Text();
-            RoundTrip(*k, [&](MonoPlugin& p) { DriveRound(*k, p, dice); }, overlay);
+            RoundTrip(*k, [&](MonoPlugin& p) { DriveRound(*k, p, dice); }, host::Widen(overlay), ReadBack(overlay));
             if (HasFailure()) return;
         }
     }

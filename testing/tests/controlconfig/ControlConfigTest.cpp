@@ -8,6 +8,7 @@
 #include "MemoryStream.h"
 #include "SourcePlugin.h"
 #include <windows.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -317,9 +318,16 @@ TEST(ControlConfigFile, TextsWithQuotesOrLineEndsAreWrittenWithReplacements)
         {"CR, LF and CR LF", L"a\rZulu = 6\nb\r\nc", "a Zulu = 6 b  c"},
         {"quotes only", L"\"\"\"", "'''"},
         {"a quote at the start, then an entry", L"\" Zulu = 7 \"", "' Zulu = 7 '"},
+        // Not quotes until the ANSI code page (1252, best fit) makes them one.
+        {"a fullwidth quotation mark, then an entry", L"x\uFF02 Zulu = \uFF025", "x' Zulu = '5"},
+        {"a modifier letter double prime, then an entry", L"\u02BA Zulu = 7 \u02BA", "' Zulu = 7 '"},
+        {"both, with CR LF", L"say \uFF02hi\u02BA\r\nZulu = 8", "say 'hi'  Zulu = 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (std::any_of(c.text.begin(), c.text.end(), [](wchar_t ch) { return ch >= 0x80; })) {
+            ASSERT_EQ(GetACP(), 1252u) << "the written texts are those of code page 1252";
+        }
         CControlConfig config;
         ASSERT_TRUE(config.SetInt(L"Alpha", 1));
         ASSERT_TRUE(config.SetAuthorName(c.text.c_str()));
