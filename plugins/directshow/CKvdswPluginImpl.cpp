@@ -145,6 +145,9 @@ HRESULT CKvdswPluginImpl::BuildGraph(IBaseFilter* capture)
     ReleaseGraph();
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_ALL, IID_IFilterGraph2, m_graph.PutVoid())))
         return E_FAIL;
+    // Counted from the start, so a build that fails half-way is taken apart
+    // by the same rule as a whole one.
+    m_graphReferences = References(m_graph.Get());
     if (FAILED(m_graph->AddFilter(capture, L"Capture Filter"))) return E_FAIL;
     if (FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_ALL, IID_ISampleGrabber,
                                 m_grabber.PutVoid())))
@@ -171,7 +174,8 @@ HRESULT CKvdswPluginImpl::BuildGraph(IBaseFilter* capture)
 // such a thread finish), its references are awaited back down to those the
 // built graph had, and the stop is confirmed. Both waits share one bound: a
 // graph that neither gives its references back nor settles holds the close
-// up for about three seconds in all, after which the close goes on.
+// up for about three seconds in all, after which the close goes on, and
+// DestroyGraph leaves a graph whose references are not back in one piece.
 void CKvdswPluginImpl::StopGraph(IMediaControl* control)
 {
     const DWORD kBoundMs = 3000;
@@ -195,11 +199,21 @@ void CKvdswPluginImpl::StopGraph(IMediaControl* control)
     }
 }
 
+bool CKvdswPluginImpl::GraphHeldElsewhere() const
+{
+    return m_graph && References(m_graph.Get()) > m_graphReferences;
+}
+
+// A graph that is still held beyond the object's own reference (a thread of
+// the graph's own that StopGraph's bound did not see finish, still calling
+// into its filters) is let go whole: its filters stay in it, and the last
+// reference, dropped when that thread is done, frees the graph and its
+// filters together. Only a graph no one else holds is taken apart.
 HRESULT CKvdswPluginImpl::DestroyGraph(IBaseFilter* capture)
 {
     ComPtr<IBaseFilter> grabber;
     if (!m_grabber || FAILED(m_grabber.As(IID_IBaseFilter, grabber)) || !grabber) return E_FAIL;
-    if (m_graph) {
+    if (m_graph && !GraphHeldElsewhere()) {
         if (m_renderer) m_graph->RemoveFilter(m_renderer.Get());
         m_graph->RemoveFilter(grabber.Get());
         if (capture) m_graph->RemoveFilter(capture);
@@ -357,8 +371,10 @@ STDMETHODIMP CKvdswPluginImpl::CloseDevice()
         m_live = 0;
     }
     // The graph is stopped and the callback detached before the graph is
-    // taken apart, so no sample arrives any more.
+    // taken apart, so no sample arrives any more. The control's reference
+    // goes first: the teardown counts the graph's references.
     if (control) StopGraph(control.Get());
+    control.Reset();
     if (m_grabber) m_grabber->SetCallback(nullptr, 1);
     if (m_callback) m_callback->Detach();
     m_mediaTypes.Uninit();

@@ -104,6 +104,9 @@ private:
     // device change.
     void ClearPendingSample();
     void ReleaseGraph();
+    // Whether the graph has more references than the built graph had (a
+    // thread of the graph's own, or anyone else, still holds it).
+    bool GraphHeldElsewhere() const;
 
     IMAGE_TYPE_INFO m_imageTypes = {0, 0};
     MEDIATYPE_TABLE m_mediaTypeTable = {0, nullptr};
@@ -120,7 +123,8 @@ private:
     CMediaTypeManager m_mediaTypes;
     ComPtr<IBaseFilter> m_capture;
     ComPtr<IFilterGraph2> m_graph;
-    // The references on the graph once built (StopGraph).
+    // The references on the graph as built, the object's own included,
+    // counted from its creation on (StopGraph, DestroyGraph).
     ULONG m_graphReferences = 0;
     ComPtr<ISampleGrabber> m_grabber;
     ComPtr<IBaseFilter> m_renderer;

@@ -121,6 +121,18 @@ private:
     CRITICAL_SECTION& m_cs;
 };
 
+// Guards every filter's count of GetState calls inside it against its last
+// release; lives as long as the module.
+CRITICAL_SECTION& QueryGuard()
+{
+    struct Guard {
+        CRITICAL_SECTION cs;
+        Guard() { InitializeCriticalSection(&cs); }
+    };
+    static Guard guard;
+    return guard.cs;
+}
+
 }  // namespace
 
 // ---- pin ----
@@ -387,8 +399,20 @@ STDMETHODIMP_(ULONG) CaptureFilter::AddRef() { return InterlockedIncrement(&m_re
 STDMETHODIMP_(ULONG) CaptureFilter::Release()
 {
     LONG r = InterlockedDecrement(&m_ref);
-    if (!r) delete this;
-    return r;
+    if (r) return r;
+    // A caller still inside GetState would go on in freed memory: the
+    // filter stays until that call has left, and the fault is counted.
+    bool inUse;
+    {
+        Lock guard(QueryGuard());
+        inUse = m_queries > 0;
+        if (inUse) m_orphaned = true;
+    }
+    if (inUse)
+        sim::CountFreedInUse();
+    else
+        delete this;
+    return 0;
 }
 
 STDMETHODIMP CaptureFilter::GetClassID(CLSID* clsid)
@@ -458,6 +482,7 @@ STDMETHODIMP CaptureFilter::Stop()
         if (streaming) sim::RecordStopProbe(OfferProbe(CAPSIM_STOP_PROBE_BYTE));
     }
     InterlockedExchange(&m_stopThread, 1);
+    sim::NoteStop();
     {
         // A thread waiting for a buffer gives up once the allocator is decommitted.
         Lock lock(m_lock);
@@ -506,12 +531,29 @@ STDMETHODIMP CaptureFilter::GetState(DWORD ms, FILTER_STATE* state)
 {
     if (!state) return E_POINTER;
     sim::CountStateQuery();
+    {
+        Lock guard(QueryGuard());
+        ++m_queries;
+    }
+    const HRESULT hr = QueryState(ms, state);
+    bool last;
+    {
+        Lock guard(QueryGuard());
+        last = --m_queries == 0 && m_orphaned;
+    }
+    if (last) delete this;
+    return hr;
+}
+
+HRESULT CaptureFilter::QueryState(DWORD ms, FILTER_STATE* state)
+{
+    sim::WaitStateQueryHold();
     int flags;
     {
         Lock lock(m_lock);
         flags = m_flags;
     }
-    if (flags & CAPSIM_UNSETTLED) {
+    if ((flags & CAPSIM_UNSETTLED) && !sim::Settled()) {
         // The transition the caller waits for never completes.
         Sleep(ms < 100 ? ms : 100);
         Lock lock(m_lock);

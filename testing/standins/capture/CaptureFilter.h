@@ -94,6 +94,7 @@ private:
     // Offers downstream a sample of the current format's size filled with
     // value; what the downstream pin answered (S_FALSE: not connected).
     HRESULT OfferProbe(BYTE value);
+    HRESULT QueryState(DWORD ms, FILTER_STATE* state);
 
     LONG m_ref = 1;
     CRITICAL_SECTION m_lock;       // state, format and connection
@@ -114,4 +115,8 @@ private:
     volatile LONG m_stopThread = 0;
     DWORD m_period = 0;
     unsigned m_random = 0;  // sample lengths of a hostile device
+    // GetState calls inside the filter now, and whether its last reference
+    // went while one was (both under the module's query guard).
+    long m_queries = 0;
+    bool m_orphaned = false;
 };

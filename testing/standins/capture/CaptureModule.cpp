@@ -35,6 +35,15 @@ LONG g_setFormatCalls = 0;
 LONG g_stateQueries = 0;
 CAPSIM_LEAVE g_leave = {};
 bool g_probing = false;
+// The hold on state queries: armed by the test's thread, engaged by that
+// thread's next Stop of a filter; the gate is set while nothing is held.
+HANDLE g_stateGate = nullptr;
+bool g_holdArmed = false;
+bool g_holding = false;
+DWORD g_holdThread = 0;
+LONG g_heldQueries = 0;
+bool g_settled = false;
+LONG g_freedInUse = 0;
 
 const wchar_t kCategoryInstance[] =
     L"CLSID\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance";
@@ -109,6 +118,33 @@ void CountThread(int delta) { InterlockedExchangeAdd(&g_threads, delta); }
 void CountSetFormat() { InterlockedIncrement(&g_setFormatCalls); }
 void CountStateQuery() { InterlockedIncrement(&g_stateQueries); }
 
+void WaitStateQueryHold()
+{
+    {
+        Lock lock;
+        if (!g_holding || GetCurrentThreadId() == g_holdThread) return;
+    }
+    InterlockedIncrement(&g_heldQueries);
+    WaitForSingleObject(g_stateGate, INFINITE);
+    InterlockedDecrement(&g_heldQueries);
+}
+
+void NoteStop()
+{
+    Lock lock;
+    if (!g_holdArmed || g_holding || GetCurrentThreadId() != g_holdThread) return;
+    g_holding = true;
+    ResetEvent(g_stateGate);
+}
+
+bool Settled()
+{
+    Lock lock;
+    return g_settled;
+}
+
+void CountFreedInUse() { InterlockedIncrement(&g_freedInUse); }
+
 bool Probing()
 {
     Lock lock;
@@ -139,6 +175,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         InitializeCriticalSection(&g_lock);
+        g_stateGate = CreateEventA(nullptr, TRUE, TRUE, nullptr);
         DisableThreadLibraryCalls(instance);
     }
     return TRUE;
@@ -237,7 +274,9 @@ CAPSIM_API void CapSimRestoreDevices()
 
 CAPSIM_API void CapSimReset()
 {
+    CapSimHoldStateQueries(FALSE);
     Lock lock;
+    g_settled = false;
     g_pictures.clear();
     g_freeRun = 0;
     g_period = 0;
@@ -308,6 +347,25 @@ CAPSIM_API long CapSimSamplesDelivered() { return g_samples; }
 CAPSIM_API long CapSimStreamingThreads() { return g_threads; }
 CAPSIM_API long CapSimSetFormatCalls() { return g_setFormatCalls; }
 CAPSIM_API long CapSimStateQueries() { return g_stateQueries; }
+
+CAPSIM_API void CapSimHoldStateQueries(BOOL on)
+{
+    Lock lock;
+    g_holdArmed = on != FALSE;
+    g_holdThread = on ? GetCurrentThreadId() : 0;
+    g_holding = false;
+    SetEvent(g_stateGate);
+}
+
+CAPSIM_API long CapSimHeldStateQueries() { return g_heldQueries; }
+
+CAPSIM_API void CapSimSettle()
+{
+    Lock lock;
+    g_settled = true;
+}
+
+CAPSIM_API long CapSimFiltersFreedInUse() { return g_freedInUse; }
 
 CAPSIM_API void CapSimLastLeave(CAPSIM_LEAVE* leave)
 {

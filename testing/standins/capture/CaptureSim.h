@@ -32,6 +32,7 @@ enum : int {
     CAPSIM_HUGE_CAPS = 0x80,        // reports capability structures of 0x7FFFFFFF bytes
     CAPSIM_UNSETTLED = 0x100,       // never settles in a state: GetState waits out its
                                     // time (100 ms at most) and answers VFW_S_STATE_INTERMEDIATE
+                                    // (until CapSimSettle)
 };
 
 // The bytes of the probe samples (CapSimSetProbes).
@@ -105,6 +106,23 @@ CAPSIM_API long CapSimStreamingThreads();
 CAPSIM_API long CapSimSetFormatCalls();
 // GetState calls the filters received since the last reset.
 CAPSIM_API long CapSimStateQueries();
+
+// Turned on, the hold engages at the next Stop a filter receives on the
+// thread that turned it on (the host stopping its graph); from then on a
+// GetState call made on any other thread (a worker of the graph's own)
+// waits at its start until the hold is turned off (CapSimReset turns it off
+// as well). The graph's own lock stays free until the hold engages, so the
+// host's stop gets through first. The number of calls waiting there now.
+CAPSIM_API void CapSimHoldStateQueries(BOOL on);
+CAPSIM_API long CapSimHeldStateQueries();
+// From now on (until CapSimReset) filters of unsettled devices settle: their
+// GetState answers as any other filter's does.
+CAPSIM_API void CapSimSettle();
+// Filters whose last reference went while a GetState call was still inside
+// them, since the process started (never reset). Such a filter is not freed
+// under the call: it is kept until the call has left, so the fault is
+// counted here instead of bringing the process down.
+CAPSIM_API long CapSimFiltersFreedInUse();
 
 // Probes (off after CapSimReset): while on, a filter that is stopped from a
 // running or paused state first offers downstream a sample of its current

@@ -20,6 +20,15 @@ void CountSample();
 void CountThread(int delta);
 void CountSetFormat();
 void CountStateQuery();
+// A filter is being stopped: engages an armed hold on state queries when
+// the calling thread is the one that armed it (CapSimHoldStateQueries).
+void NoteStop();
+// Waits while the state queries are held and the calling thread is not the
+// one that holds them.
+void WaitStateQueryHold();
+// Whether unsettled filters have been told to settle.
+bool Settled();
+void CountFreedInUse();
 bool Probing();
 void RecordLeave(FILTER_STATE state, bool streaming, HRESULT probe);
 void RecordStopProbe(HRESULT probe);

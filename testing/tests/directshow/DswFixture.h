@@ -20,9 +20,15 @@
 
 namespace dsw {
 
-// Samples come only when a test delivers them or turns free-running on.
+// Samples come only when a test delivers them or turns free-running on. No
+// test may leave a capture filter freed under a call still inside it (the
+// test device keeps such a filter and counts it instead of crashing).
 struct ManualDelivery : ::testing::Environment {
     void SetUp() override { CapSimReset(); }
+    void TearDown() override
+    {
+        EXPECT_EQ(CapSimFiltersFreedInUse(), 0) << "a capture filter was freed while a thread was still inside it";
+    }
 };
 inline ::testing::Environment* const manualDelivery = ::testing::AddGlobalTestEnvironment(new ManualDelivery);
 
@@ -158,6 +164,18 @@ inline bool WaitGraphStopped(DWORD ms = 5000)
 }
 
 using host::CrashExit;
+
+// Polls (bounded) until done() holds; false when it never did.
+template <class Done>
+bool WaitUntil(Done done, DWORD ms = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
 
 // Ids of the threads of this process.
 inline std::set<DWORD> ProcessThreads()

@@ -563,3 +563,109 @@ TEST(DswDevices, CloseWaitsForTheGraphWithinOneBound)
         }
     }
 }
+
+TEST(DswDevices, GraphItsOwnThreadStillWorksInIsLetGoWhole)
+{
+    // StopWhenReady on a stopped graph finishes on a worker of the graph's
+    // own, which over a device that never settles keeps asking the capture
+    // filter for its state. The test device holds that worker inside the
+    // filter's GetState until after the close, or the final release, has
+    // returned. Once the close's bound has passed, the graph must be let go
+    // in one piece: the filter the worker is in stays in its graph and
+    // alive, and goes with the graph when the worker has finished. The
+    // plug-in itself ends closed and opens a new graph.
+    host::Watchdog dog(120000, "close under the graph's own worker");
+    CrashExit crash("close under the graph's own worker");
+    DeviceSet devices({{L"cam", L"Unsettled", L"standard", CAPSIM_UNSETTLED}});
+    TestWindow window(64, 48);
+    struct Case {
+        const char* what;
+        bool live;     // live video runs when StopStreaming is called
+        bool release;  // the final release instead of CloseDevice
+    };
+    const Case cases[] = {
+        {"stopped, closed", false, false},
+        {"stopped, released", false, true},
+        {"live, closed", true, false},
+        {"live, released", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapSimReset();
+        const long freedBefore = CapSimFiltersFreedInUse();
+        Plugin p;
+        Plugin::CreateOpen(p, L"Unsettled");
+        if (c.live) {
+            ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+        }
+        ASSERT_EQ(p.src->StopStreaming(), S_OK) << p.Text();
+        // Over a stopped graph the worker runs before the close begins;
+        // with live video the close's own StopWhenReady starts it. Either
+        // way it is held inside the filter once the close has stopped the
+        // graph.
+        CapSimHoldStateQueries(TRUE);
+        if (c.release) {
+            p = Plugin();
+        } else {
+            EXPECT_EQ(p.dev->CloseDevice(), S_OK);
+            EXPECT_EQ(p.Text(), kSucceeded);
+            long caps = 0;
+            EXPECT_EQ(p.dev->get_DeviceCaps(&caps), Itf(506));
+        }
+        EXPECT_TRUE(WaitUntil([] { return CapSimHeldStateQueries() > 0; }))
+            << "no worker of the graph asked the filter for its state";
+        EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0)
+            << "the capture filter was freed while the graph's worker was inside it";
+        EXPECT_EQ(CapSimLiveFilters(), 1);
+        IFilterGraph* graph = CapSimJoinedGraph();
+        EXPECT_NE(graph, nullptr) << "the filter was taken out of the graph its worker is in";
+        if (graph) graph->Release();
+        if (!c.release) {
+            // A new graph over a filter of its own.
+            ASSERT_EQ(p.Open(L"Unsettled"), S_OK) << p.Text();
+            EXPECT_EQ(CapSimLiveFilters(), 2);
+        }
+        // The worker goes on and finishes; the last reference on the old
+        // graph frees it together with its filter.
+        CapSimSettle();
+        CapSimHoldStateQueries(FALSE);
+        const long left = c.release ? 0 : 1;
+        EXPECT_TRUE(WaitUntil([left] { return CapSimLiveFilters() == left; }))
+            << "the graph left to its worker was not freed when the worker finished";
+        if (!c.release) {
+            EXPECT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
+            EXPECT_EQ(CapSimLiveFilters(), 0);
+        }
+        EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0);
+    }
+}
+
+TEST(DswDevices, LiveVideoStopAndCloseOnAnUnsettledDeviceRepeatedly)
+{
+    // The host's sequence round after round over a device that never
+    // settles: live video, StopStreaming, CloseDevice, the final release.
+    // Each close leaves a worker of the graph's own asking the filter for
+    // its state; no filter is freed under it, and once the device settles
+    // every graph left behind goes, filters, callbacks and all.
+    host::Watchdog dog(240000, "live video, stop and close, unsettled");
+    CrashExit crash("live video, stop and close, unsettled");
+    DeviceSet devices({{L"cam", L"Unsettled", L"standard", CAPSIM_UNSETTLED}});
+    TestWindow window(64, 48);
+    const long freedBefore = CapSimFiltersFreedInUse();
+    const int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        Plugin p;
+        Plugin::CreateOpen(p, L"Unsettled");
+        ASSERT_EQ(p.src->StartLiveVideo(window.Handle()), S_OK) << p.Text();
+        EXPECT_EQ(p.src->StopStreaming(), S_OK) << p.Text();
+        EXPECT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
+        p = Plugin();
+        EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0);
+    }
+    CapSimSettle();
+    EXPECT_TRUE(WaitUntil([] { return CapSimLiveFilters() == 0; }, 30000))
+        << CapSimLiveFilters() << " filters left in graphs that were never freed";
+    EXPECT_TRUE(WaitUntil([] { return PluginCanUnload() == S_OK; }));
+    EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0);
+}
