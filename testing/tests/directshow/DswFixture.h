@@ -165,18 +165,6 @@ inline bool WaitGraphStopped(DWORD ms = 5000)
 
 using host::CrashExit;
 
-// Polls (bounded) until done() holds; false when it never did.
-template <class Done>
-bool WaitUntil(Done done, DWORD ms = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(5);
-    }
-    return true;
-}
-
 // Ids of the threads of this process.
 inline std::set<DWORD> ProcessThreads()
 {

@@ -612,7 +612,7 @@ TEST(DswDevices, GraphItsOwnThreadStillWorksInIsLetGoWhole)
             long caps = 0;
             EXPECT_EQ(p.dev->get_DeviceCaps(&caps), Itf(506));
         }
-        EXPECT_TRUE(WaitUntil([] { return CapSimHeldStateQueries() > 0; }))
+        EXPECT_TRUE(TestWindow::PumpUntil([] { return CapSimHeldStateQueries() > 0; }, 10000))
             << "no worker of the graph asked the filter for its state";
         EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0)
             << "the capture filter was freed while the graph's worker was inside it";
@@ -630,7 +630,7 @@ TEST(DswDevices, GraphItsOwnThreadStillWorksInIsLetGoWhole)
         CapSimSettle();
         CapSimHoldStateQueries(FALSE);
         const long left = c.release ? 0 : 1;
-        EXPECT_TRUE(WaitUntil([left] { return CapSimLiveFilters() == left; }))
+        EXPECT_TRUE(TestWindow::PumpUntil([left] { return CapSimLiveFilters() == left; }, 10000))
             << "the graph left to its worker was not freed when the worker finished";
         if (!c.release) {
             EXPECT_EQ(p.dev->CloseDevice(), S_OK) << p.Text();
@@ -664,8 +664,8 @@ TEST(DswDevices, LiveVideoStopAndCloseOnAnUnsettledDeviceRepeatedly)
         EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0);
     }
     CapSimSettle();
-    EXPECT_TRUE(WaitUntil([] { return CapSimLiveFilters() == 0; }, 30000))
+    EXPECT_TRUE(TestWindow::PumpUntil([] { return CapSimLiveFilters() == 0; }, 30000))
         << CapSimLiveFilters() << " filters left in graphs that were never freed";
-    EXPECT_TRUE(WaitUntil([] { return PluginCanUnload() == S_OK; }));
+    EXPECT_TRUE(TestWindow::PumpUntil([] { return PluginCanUnload() == S_OK; }, 10000));
     EXPECT_EQ(CapSimFiltersFreedInUse() - freedBefore, 0);
 }
