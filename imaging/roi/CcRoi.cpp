@@ -419,7 +419,9 @@ void CcRoi::StartTrack(HWND window, int trackMode, int zoom, bool takeDc)
     AbandonTrack();
     m_trackWnd = window;
     m_trackDc = nullptr;
-    if (takeDc) {
+    // Only a window that exists gives the track a context (GetDC of no
+    // window at all would hand out the screen's).
+    if (takeDc && IsWindow(window)) {
         m_trackDc = GetDC(window);
         if (m_trackDc) {
             SetROP2(m_trackDc, R2_NOT);
@@ -442,10 +444,21 @@ RECT CcRoi::ClientClip(HWND window)
     return clip;
 }
 
+HDC CcRoi::TrackDc() const
+{
+    if (!m_trackDc || !IsWindow(m_trackWnd) || WindowFromDC(m_trackDc) != m_trackWnd) return nullptr;
+    return m_trackDc;
+}
+
+void CcRoi::ReleaseTrackDc()
+{
+    if (HDC dc = TrackDc()) ReleaseDC(m_trackWnd, dc);
+    m_trackDc = nullptr;
+}
+
 void CcRoi::FinishTrack()
 {
-    if (m_trackDc) ReleaseDC(m_trackWnd, m_trackDc);
-    m_trackDc = nullptr;
+    ReleaseTrackDc();
     ClipCursor(nullptr);
     ReleaseCapture();
     m_trackMode = -1;
@@ -460,8 +473,7 @@ void CcRoi::AbandonTrack()
 
 int CcRoi::RefuseTrack()
 {
-    if (m_trackDc) ReleaseDC(m_trackWnd, m_trackDc);
-    m_trackDc = nullptr;
+    ReleaseTrackDc();
     ReleaseCapture();
     m_trackMode = -1;
     return CC_ERROR;

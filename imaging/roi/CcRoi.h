@@ -225,6 +225,12 @@ protected:
     void AbandonTrack();
     // A refused BeginTrack: releases what StartTrack took, idle, -1.
     int RefuseTrack();
+    // The track's device context, or NULL when the track has none or it is
+    // no longer its window's: a context goes with its window, and the
+    // platform hands the same handle to the next GetDC of another window, so
+    // once the window has gone (or the context has passed to another window)
+    // the context is neither drawn on nor given back.
+    HDC TrackDc() const;
     // Whether other can be the start of a mode-0 track of this kind.
     bool SameKind(const CcRoi* other) const { return other && other->m_kind == m_kind; }
 
@@ -254,10 +260,14 @@ protected:
     HGLOBAL m_spanBlock = nullptr;
     int m_spanCapacity = 0;
     int m_trackMode = -1;
-    HDC m_trackDc = nullptr;
     HWND m_trackWnd = nullptr;
 
 private:
+    // Gives the track's device context back while it is still its window's,
+    // and forgets it either way.
+    void ReleaseTrackDc();
+
+    HDC m_trackDc = nullptr;
     bool IsContour() const;
     int SaveData(HANDLE file);
     int LoadData(HANDLE file, const CcRoiFileHeader& header);

@@ -209,8 +209,9 @@ void VisibleArc(HDC dc, const Curve& c, double x0, double x1, double y0, double 
 // how far, in device pixels, the mapped box may be off the area because of
 // that (a logical unit each way). A turned mapping maps the clip box to a
 // slanted box whose bounds can be far larger than the area, so there the
-// context's own regions in device pixels tell it instead. A context that
-// cannot tell its clip box is taken as the origin.
+// context's own regions in device pixels tell it instead, or, on a raster
+// context that has neither (a printer), its surface. A context that cannot
+// tell its clip box is taken as the origin.
 struct VisibleBox {
     double left = 0, top = 0, right = 0, bottom = 0, slackX = 0, slackY = 0;
     // Nothing of the context can be drawn on: its clip region is empty.
@@ -245,6 +246,22 @@ bool DeviceRegionBounds(HDC dc, RECT* bounds)
     return known && bounds->left < bounds->right && bounds->top < bounds->bottom;
 }
 
+// The surface of a raster context in device pixels (a printer's printable
+// page), for a context that has neither a system nor a clip region; false
+// for a metafile, which has no surface of its own (what it answers is its
+// reference device's), and for any other kind of device.
+bool RasterSurface(HDC dc, RECT* bounds)
+{
+    const DWORD type = GetObjectType(dc);
+    if (type != OBJ_DC && type != OBJ_MEMDC) return false;
+    const int technology = GetDeviceCaps(dc, TECHNOLOGY);
+    if (technology != DT_RASDISPLAY && technology != DT_RASPRINTER && technology != DT_RASCAMERA) return false;
+    const int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+    if (width <= 0 || height <= 0) return false;
+    SetRect(bounds, 0, 0, width, height);
+    return true;
+}
+
 VisibleBox MappedClipBox(HDC dc, const Mapping& m)
 {
     VisibleBox box;
@@ -259,7 +276,7 @@ VisibleBox MappedClipBox(HDC dc, const Mapping& m)
     }
     if (!m.Upright()) {
         RECT device;
-        if (DeviceRegionBounds(dc, &device)) {
+        if (DeviceRegionBounds(dc, &device) || RasterSurface(dc, &device)) {
             box.left = device.left;
             box.top = device.top;
             box.right = device.right;
@@ -360,7 +377,7 @@ void CcRoiBox::Outline(HDC dc, int left, int top, int right, int bottom) const
 
 void CcRoiBox::DrawBand()
 {
-    if (m_trackDc) Outline(m_trackDc, m_window[L], m_window[T], m_window[R], m_window[B]);
+    if (HDC dc = TrackDc()) Outline(dc, m_window[L], m_window[T], m_window[R], m_window[B]);
 }
 
 int CcRoiBox::DrawMapped(HDC dc, const Mapper& map, int pen)

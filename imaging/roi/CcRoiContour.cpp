@@ -238,9 +238,10 @@ void CcRoiContour::NarrowClip(RECT* clip, HWND window, int xScroll, int yScroll,
 void CcRoiContour::DrawSegment(int i) const
 {
     const Segment* s = Kind().segments;
-    if (!m_trackDc || !s) return;
-    MoveToEx(m_trackDc, s[i].windowStart.x, s[i].windowStart.y, nullptr);
-    LineTo(m_trackDc, s[i].windowEnd.x, s[i].windowEnd.y);
+    HDC dc = TrackDc();
+    if (!dc || !s) return;
+    MoveToEx(dc, s[i].windowStart.x, s[i].windowStart.y, nullptr);
+    LineTo(dc, s[i].windowEnd.x, s[i].windowEnd.y);
 }
 
 void CcRoiContour::InvertContour(HWND window, const Mapper& map)

@@ -124,9 +124,10 @@ int CcRoiLine::DrawMapped(HDC dc, const Mapper& map, int pen)
 
 void CcRoiLine::DrawBand()
 {
-    if (!m_trackDc) return;
-    MoveToEx(m_trackDc, m_window[X1], m_window[Y1], nullptr);
-    LineTo(m_trackDc, m_window[X2], m_window[Y2]);
+    HDC dc = TrackDc();
+    if (!dc) return;
+    MoveToEx(dc, m_window[X1], m_window[Y1], nullptr);
+    LineTo(dc, m_window[X2], m_window[Y2]);
 }
 
 void CcRoiLine::NarrowClip(RECT* clip, int mx, int my)

@@ -169,19 +169,24 @@ int CcRoiPoint::BeginTrack(HWND window, int xScroll, int yScroll, int mode, CcIm
     if (start && start != m_window) std::memcpy(m_window, start, sizeof(m_window));
     RECT clip = ClientClip(window);
     ClipCursor(&clip);
-    if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);
+    DrawBand();
     SetFromWindow(window, xScroll, yScroll, mode, image, m_window, m_zoom);
     return CC_OK;
 }
 
+void CcRoiPoint::DrawBand() const
+{
+    if (HDC dc = TrackDc()) Marker(dc, m_window[0], m_window[1]);
+}
+
 void CcRoiPoint::EraseBand()
 {
-    if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);
+    DrawBand();
 }
 
 int CcRoiPoint::Follow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my)
 {
-    if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);
+    DrawBand();
     m_window[0] = mx;
     m_window[1] = my;
     return SetFromWindow(window, xScroll, yScroll, mode, image, m_window, m_zoom);
@@ -191,7 +196,7 @@ int CcRoiPoint::Track(HWND window, int xScroll, int yScroll, int mode, CcImage* 
 {
     if (m_trackMode < 0) return CC_ERROR;
     Follow(window, xScroll, yScroll, mode, image, mx, my);
-    if (m_trackDc) Marker(m_trackDc, m_window[0], m_window[1]);
+    DrawBand();
     return CC_OK;
 }
 

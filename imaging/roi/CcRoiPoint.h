@@ -36,6 +36,9 @@ protected:
 private:
     // Circle of radius 10 and a cross of 15 each way at (x, y).
     static void Marker(HDC dc, int x, int y);
+    // The marker at the window point on the track's context: the rubber
+    // band, which a second drawing takes away.
+    void DrawBand() const;
     // The window point of the position in a window mapping.
     void WindowPoint(const View& view);
     int Follow(HWND window, int xScroll, int yScroll, int mode, CcImage* image, int mx, int my);

@@ -231,6 +231,9 @@ CAPSIM_API HRESULT CapSimAddDevice(const wchar_t* key, const wchar_t* friendlyNa
         return E_FAIL;
     const CLSID& clsid = (flags & CAPSIM_UNREGISTERED) ? CLSID_KvTestUnregistered : CLSID_KvTestCaptureFilter;
     bool ok = SetString(h, L"CLSID", GuidText(clsid)) && SetString(h, kMarker, L"1");
+    // A device registered again is what this registration says, nothing of
+    // an earlier one: the values it does not set go.
+    for (const wchar_t* value : {L"FriendlyName", L"Catalogue", L"Flags"}) RegDeleteValueW(h, value);
     if (friendlyName && !(flags & CAPSIM_NO_FRIENDLY_NAME)) ok = ok && SetString(h, L"FriendlyName", friendlyName);
     if (catalogue) ok = ok && SetString(h, L"Catalogue", catalogue);
     std::wstring names;

@@ -332,6 +332,29 @@ TEST(DswDevices, FailedOpensLeaveNothing)
     EXPECT_EQ(count, 1);
 }
 
+// The test device registered again under the same key is what the new
+// registration says: its flags, name and catalogue, nothing of the earlier
+// one (a device that could not connect connects once registered with no
+// flags).
+TEST(DswDevices, DeviceRegisteredAgainIsWhatTheNewRegistrationSays)
+{
+    host::Watchdog dog(60000, "devices registered again");
+    DeviceSet devices({{L"cam", L"Loose", L"standard", CAPSIM_NO_CONNECT}});
+    Plugin p;
+    ASSERT_EQ(p.Create(), S_OK);
+    EXPECT_EQ(p.Open(L"Loose"), Itf(520));
+    ASSERT_EQ(CapSimAddDevice(L"cam", L"Cam", L"one", 0), S_OK);
+    EXPECT_EQ(p.Open(L"Loose"), Itf(504));
+    ASSERT_EQ(p.Open(L"Cam"), S_OK) << p.Text();
+    long count = 0;
+    EXPECT_EQ(p.src->get_MediaTypeCount(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(p.dev->CloseDevice(), S_OK);
+    // And the other way: flags given again stand too.
+    ASSERT_EQ(CapSimAddDevice(L"cam", L"Cam", L"standard", CAPSIM_NO_CONNECT), S_OK);
+    EXPECT_EQ(p.Open(L"Cam"), Itf(520));
+}
+
 TEST(DswDevices, ReleaseWhileLiveLeavesNoFilterThreadOrObject)
 {
     host::Watchdog dog(60000, "release while live");

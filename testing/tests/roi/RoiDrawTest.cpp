@@ -13,6 +13,7 @@
 #include "CcRoiRect.h"
 #include "ImportPatch.h"
 #include <psapi.h>
+#include <winspool.h>
 
 namespace {
 
@@ -960,4 +961,81 @@ TEST(RoiDraw, TurnedStretchedMappingsJudgeTheReachByTheVisibleArea)
             for (DWORD state : kState) EXPECT_EQ(0, std::count(types.begin(), types.end(), state)) << state;
         }
     }
+}
+
+// A printer context has neither a system region nor a clip region: on a
+// turned or sheared mapping an ellipse is judged against the printable page.
+// An ordinary ellipse (about 800 x 600 device pixels at 1000, 1000 of the
+// page) reaches the printer as one plain Ellipse call; one reaching far
+// beyond the page is never handed to GDI whole. Printed into a file of its
+// own through the suite's PDF printer.
+TEST(RoiPrinter, EllipsesOnTurnedMappingsAreJudgedAgainstThePage)
+{
+    char printer[256];
+    DWORD length = sizeof(printer);
+    ASSERT_TRUE(GetDefaultPrinterA(printer, &length)) << "the tests need the PDF printer";
+    TestWindow win(160, 120);
+    auto img = MakeImage(100, 100);
+    const int H = 99;
+    const double kTurn45 = 0.78539816339744831;
+    const Mapping mappings[] = {
+        {"world turned 45 degrees", true,
+         {float(std::cos(kTurn45)), float(std::sin(kTurn45)), float(-std::sin(kTurn45)), float(std::cos(kTurn45)), 0,
+          0},
+         MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+        {"world a quarter turn", true, {0, 1, -1, 0, 0, 0}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+        {"world sheared", true, {1, 0, 0.5f, 1, 0, 0}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+    };
+    char folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathA(sizeof(folder), folder));
+    const std::string output = std::string(folder) + "kv_roi_printer.ps";
+    DeleteFileA(output.c_str());
+    HDC dc = CreateDCA(nullptr, printer, nullptr, nullptr);
+    ASSERT_NE(nullptr, dc);
+    DOCINFOA doc = {sizeof(doc), "ROI ellipses", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const int pageW = GetDeviceCaps(dc, HORZRES), pageH = GetDeviceCaps(dc, VERTRES);
+    ASSERT_GT(pageW, 2000);
+    ASSERT_GT(pageH, 2000);
+    {
+        // What makes a printer differ from a window or memory context here.
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(0, GetRandomRgn(dc, rgn, SYSRGN));
+        EXPECT_EQ(0, GetClipRgn(dc, rgn));
+        DeleteObject(rgn);
+    }
+    const struct {
+        const char* what;
+        double halfX, halfY;   // logical units
+        bool ordinary;
+    } sizes[] = {{"ordinary", 400, 300, true}, {"far beyond the page", 1e7, 7e6, false}};
+    for (const Mapping& m : mappings)
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << m.what << ", " << size.what);
+            const int saved = SaveDC(dc);
+            ASSERT_NE(0, saved);
+            m.Apply(dc);
+            double cx, cy;
+            m.Unmap(1000, 1000, &cx, &cy);
+            const int l = int(std::lround(cx - size.halfX)), t = int(std::lround(cy - size.halfY));
+            const int r = int(std::lround(cx + size.halfX)), b = int(std::lround(cy + size.halfY));
+            CcRoiEllipse e;
+            const stImageEllipse rec = {l, H - t, r, H - b};
+            e.SetData(&rec);
+            {
+                EllipseWatch watch;
+                ASSERT_TRUE(watch.patch.Active());
+                ASSERT_EQ(CC_OK, e.DrawToDC(dc, win.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 1, CC_PEN_NORMAL));
+                EXPECT_EQ(0, watch.huge) << "an ellipse far beyond the page went to GDI whole";
+                EXPECT_EQ(size.ordinary ? 1 : 0, watch.calls);
+            }
+            ASSERT_TRUE(RestoreDC(dc, saved));
+        }
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    // The job was printed, into its file.
+    EXPECT_GT(ReadFileBytes(output).size(), 0u);
+    DeleteFileA(output.c_str());
 }

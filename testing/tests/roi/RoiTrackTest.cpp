@@ -663,3 +663,77 @@ TEST(RoiTrack, RegionDestroyedDuringATrackTakesItsBandAway)
     for (int kind : kEveryKind)
         for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE, CC_TRACK_COPY}) TrackWhileScrolling(kind, trackMode, true);
 }
+
+namespace {
+
+// How a track whose window has gone is ended.
+enum class GoneEnd {
+    Destroyed,        // the region is destroyed
+    TrackAndRelease,  // Track and EndTrack with the gone window's handle, then destroyed
+    RefusedPress,     // a press on another window that is refused, then destroyed
+};
+
+// A track over window A, drawn new or moved; A destroyed while it runs;
+// window B painted, a context of it held (the platform may hand B the very
+// handle the track took from A); then the track ended as end says. The
+// track must neither draw on B nor give B's context back: B's pixels stay
+// as painted, and the held context is still B's and still draws.
+void TrackOutlivingItsWindow(int kind, int trackMode, GoneEnd end)
+{
+    SCOPED_TRACE(testing::Message() << "kind " << kind << (trackMode == CC_TRACK_NEW ? ", new" : ", moved")
+                                    << ", ended by "
+                                    << (end == GoneEnd::Destroyed         ? "the region's destruction"
+                                        : end == GoneEnd::TrackAndRelease ? "Track and EndTrack"
+                                                                          : "a refused press"));
+    auto img = MakeImage(100, 200);
+    auto a = std::make_unique<TestWindow>(200, 100);
+    const HWND gone = a->Handle();
+    auto roi = MakeShape(kind);
+    ASSERT_EQ(CC_OK, roi->BeginTrack(gone, 0, 0, CC_DISPLAY_SCROLL, img.get(), 60, 50, trackMode, nullptr, 1));
+    ASSERT_EQ(CC_OK, roi->Track(gone, 0, 0, CC_DISPLAY_SCROLL, img.get(), 70, 55, 1));
+    a.reset();
+    ASSERT_FALSE(IsWindow(gone));
+
+    TestWindow b(200, 100, "other window");
+    FillCells(b.Handle(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); });
+    const std::vector<uint32_t> painted = TestWindow::ReadPixels(b.Handle(), 200, 100);
+    HDC held = GetDC(b.Handle());
+    ASSERT_NE(nullptr, held);
+
+    switch (end) {
+    case GoneEnd::Destroyed:
+        break;
+    case GoneEnd::TrackAndRelease:
+        EXPECT_EQ(CC_OK, roi->Track(gone, 0, 0, CC_DISPLAY_SCROLL, img.get(), 80, 60, 1));
+        EXPECT_EQ(CC_OK, roi->EndTrack(gone, 0, 0, CC_DISPLAY_SCROLL, img.get(), 85, 62));
+        EXPECT_EQ(CC_ERROR, roi->EndTrack(gone, 0, 0, CC_DISPLAY_SCROLL, img.get(), 85, 62));
+        break;
+    case GoneEnd::RefusedPress:
+        EXPECT_EQ(CC_ERROR,
+                  roi->BeginTrack(b.Handle(), 0, 0, CC_DISPLAY_SCROLL, img.get(), 30, 30, CC_TRACK_COPY, nullptr, 1));
+        break;
+    }
+    roi.reset();
+    EXPECT_EQ(nullptr, GetCapture());
+    ExpectSamePixels(painted, TestWindow::ReadPixels(b.Handle(), 200, 100), 200);
+
+    // The held context is still B's and draws on it.
+    EXPECT_EQ(b.Handle(), WindowFromDC(held));
+    EXPECT_TRUE(PatBlt(held, 0, 0, 8, 8, WHITENESS)) << "the held context was given back under its owner";
+    EXPECT_EQ(0xFFFFFFu, TestWindow::ReadPixels(b.Handle(), 200, 100)[4 * 200 + 4] & 0xFFFFFF);
+    ReleaseDC(b.Handle(), held);
+}
+
+} // namespace
+
+// A track's device context goes with the window it came from: once that
+// window is destroyed, ending the track in any way draws nothing on, and
+// gives nothing back of, another window that now holds the same context.
+// For each shape, drawn new and moved.
+TEST(RoiTrack, TrackOutlivingItsWindowLeavesOtherWindowsAlone)
+{
+    for (int kind : kEveryKind)
+        for (int trackMode : {CC_TRACK_NEW, CC_TRACK_MOVE})
+            for (GoneEnd end : {GoneEnd::Destroyed, GoneEnd::TrackAndRelease, GoneEnd::RefusedPress})
+                TrackOutlivingItsWindow(kind, trackMode, end);
+}
