@@ -266,12 +266,12 @@ private:
     // Gives the track's device context back while it is still its window's,
     // and forgets it either way.
     void ReleaseTrackDc();
-
-    HDC m_trackDc = nullptr;
     bool IsContour() const;
     int SaveData(HANDLE file);
     int LoadData(HANDLE file, const CcRoiFileHeader& header);
     // A contour's point list from a record item of pointBytes bytes that
     // must hold count (> 0) points.
     int TakePoints(const char* points, int pointBytes, int32_t count);
+
+    HDC m_trackDc = nullptr;
 };
