@@ -423,6 +423,10 @@ struct Mapping {
 
 const XFORM kIdentity = {1, 0, 0, 1, 0, 0};
 const double kTurn30 = 0.52359877559829887;
+const double kTurn45 = 0.78539816339744831;
+// The world transform of a turn by 45 degrees about the origin.
+const XFORM kWorldTurn45 = {float(std::cos(kTurn45)), float(std::sin(kTurn45)), float(-std::sin(kTurn45)),
+                            float(std::cos(kTurn45)), 0, 0};
 
 const Mapping kMappings[] = {
     {"anisotropic, 100 pixels a unit", false, kIdentity, MM_ANISOTROPIC, {1, 1}, {100, 100}, {0, 0}, {0, 0},
@@ -893,10 +897,7 @@ TEST(RoiDraw, TurnedStretchedMappingsJudgeTheReachByTheVisibleArea)
     TestWindow win(160, 120);
     auto img = MakeImage(100, 100);
     const int H = 99;
-    const double kTurn45 = 0.78539816339744831;
-    const Mapping m = {"world turned 45 degrees, 1000 times wider and flatter", true,
-                       {float(std::cos(kTurn45)), float(std::sin(kTurn45)), float(-std::sin(kTurn45)),
-                        float(std::cos(kTurn45)), 0, 0},
+    const Mapping m = {"world turned 45 degrees, 1000 times wider and flatter", true, kWorldTurn45,
                        MM_ANISOTROPIC, {1, 1000}, {1000, 1}, {0, 0}, {0, 0}, {1000, 1}};
     // Whether an ellipse box (logical units) lies within reach of the
     // 160 x 120 area, in device pixels, with a pixel to spare for rounding.
@@ -977,12 +978,8 @@ TEST(RoiPrinter, EllipsesOnTurnedMappingsAreJudgedAgainstThePage)
     TestWindow win(160, 120);
     auto img = MakeImage(100, 100);
     const int H = 99;
-    const double kTurn45 = 0.78539816339744831;
     const Mapping mappings[] = {
-        {"world turned 45 degrees", true,
-         {float(std::cos(kTurn45)), float(std::sin(kTurn45)), float(-std::sin(kTurn45)), float(std::cos(kTurn45)), 0,
-          0},
-         MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
+        {"world turned 45 degrees", true, kWorldTurn45, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
         {"world a quarter turn", true, {0, 1, -1, 0, 0, 0}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
         {"world sheared", true, {1, 0, 0.5f, 1, 0, 0}, MM_TEXT, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}},
     };

@@ -83,6 +83,13 @@ bool SameRect(const RECT& a, const RECT& b)
 
 std::vector<int> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
+// Paints a 200 x 100 client area with cells of many colours, so that any
+// pixel a band leaves behind shows.
+void PaintCells(HWND wnd)
+{
+    FillCells(wnd, 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); });
+}
+
 // The window device contexts the library takes and gives back while it lives.
 struct DcCounter {
     static inline int taken = 0, given = 0;
@@ -551,7 +558,7 @@ TEST(RoiTrack, PressDuringATrackGivesBackWhatTheTrackHeld)
 TEST(RoiTrack, PressDuringATrackTakesItsRubberBandAway)
 {
     Scene s;
-    auto paint = [&] { FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); }); };
+    auto paint = [&] { PaintCells(s.Wnd()); };
     auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
     const auto make = MakeShape;
     const auto& kinds = kEveryKind;
@@ -614,7 +621,7 @@ void TrackWhileScrolling(int kind, int trackMode, bool destroyed)
     SCOPED_TRACE(testing::Message() << "kind " << kind << ", track mode " << trackMode
                                     << (destroyed ? ", destroyed" : ", released"));
     Scene s;
-    FillCells(s.Wnd(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); });
+    PaintCells(s.Wnd());
     auto read = [&] { return TestWindow::ReadPixels(s.Wnd(), 200, 100); };
     const struct {
         int x, y, xs, ys, addPoint;
@@ -695,7 +702,7 @@ void TrackOutlivingItsWindow(int kind, int trackMode, GoneEnd end)
     ASSERT_FALSE(IsWindow(gone));
 
     TestWindow b(200, 100, "other window");
-    FillCells(b.Handle(), 200, 100, [](int x, int y) { return RGB(x, y * 2, (x * 5 + y) & 255); });
+    PaintCells(b.Handle());
     const std::vector<uint32_t> painted = TestWindow::ReadPixels(b.Handle(), 200, 100);
     HDC held = GetDC(b.Handle());
     ASSERT_NE(nullptr, held);
